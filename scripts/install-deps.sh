@@ -6,22 +6,26 @@ set -euo pipefail
 packages=(
   make cmake ninja-build g++ pkg-config
   qt6-base-dev libgl-dev
-  libhivex-dev libssl-dev libpcre2-dev
+  libhivex-dev libssl-dev libpcre2-dev libclamav-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core
   # Real peers and fixtures the tests start or make: SMTP, FTP, DNS, PE files,
   # hive exports, NTFS (over FUSE) and FAT file systems in image files, a private
-  # session bus (file manager requests).
+  # session bus (file manager requests), Wine prefixes with a real wineserver,
+  # clamscan and sigtool as the reference for the ClamAV engine.
   python3 python3-aiosmtpd python3-pyftpdlib dnsmasq-base openssl
   binutils-mingw-w64-x86-64 libwin-hivex-perl libhivex-bin ntfs-3g dosfstools dbus-daemon
+  wine wine64 clamav
 )
 # --with-fuzz adds clang for the libFuzzer targets; --with-bench the comparison tools;
-# --with-screenshots a virtual X server for pictures of the real window.
+# --with-screenshots a virtual X server for pictures of the real window;
+# --with-package what `make deb` and its checks use.
 for arg in "$@"; do
   case "$arg" in
     --with-fuzz) packages+=(clang libclang-rt-dev) ;;
-    --with-bench) packages+=(clamav yara hyperfine time) ;;  # time: peak memory of a scan
+    --with-bench) packages+=(yara hyperfine time) ;;  # time: peak memory of a scan
     --with-screenshots) packages+=(xvfb xauth imagemagick) ;;
+    --with-package) packages+=(debhelper lintian appstream desktop-file-utils) ;;
   esac
 done
 

@@ -11,11 +11,11 @@
 
 #include "app/Dialogs.h"
 #include "app/TextFit.h"
-#include "scan/Quarantine.h"
+#include "platform/Quarantine.h"
 
 namespace vk::app {
 
-QuarantineDialog::QuarantineDialog(QWidget* owner, Dialogs& dialogs, scan::Quarantine& quarantine)
+QuarantineDialog::QuarantineDialog(QWidget* owner, Dialogs& dialogs, platform::Quarantine& quarantine)
     : QDialog(owner), dialogs_(dialogs), quarantine_(quarantine) {
     setObjectName(QStringLiteral("frmQuarantine"));
     setWindowTitle(QStringLiteral("Quarantine"));

@@ -5,7 +5,7 @@
 class QTreeWidget;
 class QPushButton;
 
-namespace vk::scan {
+namespace vk::platform {
 class Quarantine;
 }
 
@@ -18,7 +18,7 @@ class Dialogs;
 class QuarantineDialog : public QDialog {
     Q_OBJECT
 public:
-    QuarantineDialog(QWidget* owner, Dialogs& dialogs, scan::Quarantine& quarantine);
+    QuarantineDialog(QWidget* owner, Dialogs& dialogs, platform::Quarantine& quarantine);
 
     // Re-reads the quarantine.
     void refresh();
@@ -30,7 +30,7 @@ private:
     void updateButtons();
 
     Dialogs& dialogs_;
-    scan::Quarantine& quarantine_;
+    platform::Quarantine& quarantine_;
     QTreeWidget* lvwQuarantine_;
     QPushButton* cmdRestore_;
     QPushButton* cmdDelete_;

@@ -25,7 +25,7 @@
 #include "app/TextFit.h"
 #include "platform/IniProfile.h"
 #include "platform/VbConversion.h"
-#include "scan/Quarantine.h"
+#include "platform/Quarantine.h"
 #include "scan/ScanEngine.h"
 #include "scan/ScanSettings.h"
 
@@ -181,8 +181,8 @@ void ScanPage::cmdBrowse2_Click() {
 
 void ScanPage::cmdQuarantine_Click() {
     // Switched off, the quarantine still shows what it kept before.
-    std::shared_ptr<scan::Quarantine> quarantine = engine_.quarantine();
-    if (!quarantine) quarantine = std::make_shared<scan::Quarantine>(scan::Quarantine::defaultFolder(), 0);
+    std::shared_ptr<platform::Quarantine> quarantine = engine_.quarantine();
+    if (!quarantine) quarantine = std::make_shared<platform::Quarantine>(platform::Quarantine::defaultFolder(), 0);
     QuarantineDialog dialog(window(), dialogs_, *quarantine);
     dialog.exec();
 }

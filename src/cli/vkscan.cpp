@@ -21,7 +21,7 @@
 #include "cli/ScanCommandLine.h"
 #include "platform/EventPump.h"
 #include "platform/ProgramFolder.h"
-#include "scan/Quarantine.h"
+#include "platform/Quarantine.h"
 #include "scan/ScanEngine.h"
 #include "scan/ScanEngineErrors.h"
 #include "scan/ScanSettings.h"
@@ -234,7 +234,7 @@ std::string localTime(std::int64_t seconds) {
     return text;
 }
 
-int quarantineCommand(const cli::ScanCommandLine& o, scan::Quarantine& quarantine) {
+int quarantineCommand(const cli::ScanCommandLine& o, platform::Quarantine& quarantine) {
     if (o.quarantineCommand == "list") {
         for (const auto& item : quarantine.list())
             std::cout << item.id << "  " << localTime(item.time) << "  " << cli::escapeControls(item.detection)
@@ -295,7 +295,7 @@ int main(int argc, char** argv) {
 
     // config.ini's scan settings belong to the window; only the quarantine's are shared.
     auto settings = scan::readScanSettings(platform::programFolder().configIni);
-    auto quarantine = std::make_shared<scan::Quarantine>(scan::Quarantine::defaultFolder(),
+    auto quarantine = std::make_shared<platform::Quarantine>(platform::Quarantine::defaultFolder(),
                                                          scan::quarantineBytes(settings));
     if (!opt.quarantineCommand.empty()) return quarantineCommand(opt, *quarantine);
 

@@ -5,7 +5,7 @@
 
 #include "checksum/Crc32.h"
 #include "platform/FileDescriptor.h"
-#include "scan/Rc4.h"
+#include "platform/Rc4.h"
 
 namespace vk::scan {
 namespace {
@@ -85,7 +85,7 @@ DatabaseEnvelope readDatabaseFile(const std::string& path) {
 }
 
 void cryptPayload(std::string& payload) {
-    Rc4 rc4;
+    platform::Rc4 rc4;
     rc4.decryptByte({reinterpret_cast<std::uint8_t*>(payload.data()), payload.size()}, kDatabaseKey);
 }
 

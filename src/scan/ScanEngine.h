@@ -26,9 +26,13 @@ namespace vk::net {
 class SendMail;
 }
 
+namespace vk::platform {
+class Quarantine;
+}
+
 namespace vk::scan {
 
-class Quarantine;
+using platform::Quarantine;
 
 // Loads the signature database and scans files against it; reports only
 // through its events.

@@ -6,7 +6,7 @@
 #include "platform/FileAttributes.h"
 #include "platform/base/Text.h"
 #include "scan/FileLoader.h"
-#include "scan/Quarantine.h"
+#include "platform/Quarantine.h"
 #include "scan/ScanEngine.h"
 #include "scan/ScanEngineErrors.h"
 
@@ -154,7 +154,7 @@ DetectionOutcome ScanEngine::neutralize(const platform::FileDescriptor& folder, 
         return out;
     }
     if (quarantine_) {
-        Quarantine::Stored stored = quarantine_->store(file, path, entry.name);
+        platform::Quarantine::Stored stored = quarantine_->store(file, path, entry.name);
         if (stored.id.empty()) return failed(action, "no copy could be kept in the quarantine: " + stored.error);
         out.quarantineId = stored.id;
     }

@@ -4,7 +4,7 @@
 
 #include "platform/IniProfile.h"
 #include "platform/VbConversion.h"
-#include "scan/Quarantine.h"
+#include "platform/Quarantine.h"
 #include "scan/ScanEngine.h"
 
 namespace vk::scan {
@@ -30,10 +30,9 @@ ScanSettings readScanSettings(const std::string& configIni) {
 
     s.fileFilters = platform::getProfileString(configIni, kSection, "FileFilters", ScanEngine::kDefaultFilter);
 
-    auto quarantine = platform::parseVbNumber(platform::getProfileString(configIni, kSection, "Quarantine", "1"));
-    s.quarantine = !quarantine || *quarantine != 0;
-    auto cap = platform::parseVbNumber(platform::getProfileString(configIni, kSection, "QuarantineSizeLimit", "1024"));
-    if (cap && *cap >= 0 && *cap <= 1e9) s.quarantineSizeLimit = static_cast<std::uint64_t>(*cap);
+    platform::QuarantineSettings quarantine = platform::readQuarantineSettings(configIni);
+    s.quarantine = quarantine.enabled;
+    s.quarantineSizeLimit = quarantine.sizeLimitMb;
     return s;
 }
 

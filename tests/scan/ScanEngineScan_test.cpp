@@ -12,7 +12,7 @@
 #include "checksum/Crc32.h"
 #include "checksum/Md5.h"
 #include "scan/DatabaseFile.h"
-#include "scan/Quarantine.h"
+#include "platform/Quarantine.h"
 #include "scan/ScanEngine.h"
 #include "scan/ScanEngineErrors.h"
 #include "scan/SignatureDatabase.h"

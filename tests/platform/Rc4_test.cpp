@@ -1,4 +1,4 @@
-#include "scan/Rc4.h"
+#include "platform/Rc4.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 
 #include "platform/RuntimeError.h"
 
-namespace vk::scan {
+namespace vk::platform {
 namespace {
 
 std::vector<std::uint8_t> bytesOf(std::string_view s) { return {s.begin(), s.end()}; }
@@ -174,4 +174,4 @@ TEST(Rc4, ListenerDoesNotChangeTheOutput) {
 }
 
 }  // namespace
-}  // namespace vk::scan
+}  // namespace vk::platform

@@ -1,11 +1,11 @@
-#include "scan/Rc4.h"
+#include "platform/Rc4.h"
 
 #include <numeric>
 
 #include "platform/CodePage.h"
 #include "platform/RuntimeError.h"
 
-namespace vk::scan {
+namespace vk::platform {
 
 namespace {
 
@@ -76,4 +76,4 @@ void Rc4::encryptByte(std::span<std::uint8_t> bytes, std::string_view key) {
 
 void Rc4::decryptByte(std::span<std::uint8_t> bytes, std::string_view key) { encryptByte(bytes, key); }
 
-}  // namespace vk::scan
+}  // namespace vk::platform

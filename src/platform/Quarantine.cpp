@@ -1,4 +1,4 @@
-#include "scan/Quarantine.h"
+#include "platform/Quarantine.h"
 
 #include <fcntl.h>
 #include <sys/random.h>
@@ -15,9 +15,11 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/FolderListing.h"
-#include "scan/Rc4.h"
+#include "platform/IniProfile.h"
+#include "platform/Rc4.h"
+#include "platform/VbConversion.h"
 
-namespace vk::scan {
+namespace vk::platform {
 namespace {
 
 constexpr std::size_t kChunk = 256 * 1024;
@@ -309,4 +311,20 @@ void Quarantine::enforceLimit(const std::string& keep) {
     }
 }
 
-}  // namespace vk::scan
+QuarantineSettings readQuarantineSettings(const std::string& configIni) {
+    constexpr const char* kSection = "ScanningOptions";
+    QuarantineSettings settings;
+    auto enabled = parseVbNumber(getProfileString(configIni, kSection, "Quarantine", "1"));
+    settings.enabled = !enabled || *enabled != 0;
+    auto cap = parseVbNumber(getProfileString(configIni, kSection, "QuarantineSizeLimit", "1024"));
+    if (cap && *cap >= 0 && *cap <= 1e9) settings.sizeLimitMb = static_cast<std::uint64_t>(*cap);
+    return settings;
+}
+
+std::shared_ptr<Quarantine> configuredQuarantine(const std::string& configIni) {
+    QuarantineSettings settings = readQuarantineSettings(configIni);
+    if (!settings.enabled) return nullptr;
+    return std::make_shared<Quarantine>(Quarantine::defaultFolder(), settings.sizeLimitBytes());
+}
+
+}  // namespace vk::platform

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace vk::scan {
+namespace vk::platform {
 
 // Percent after byte p of n is p * 100 / n (whole part); it is raised each time
 // it goes up, then 100 once more if the last raised value was not 100 (so an
@@ -39,4 +39,4 @@ private:
     Rc4Events* events_;
 };
 
-}  // namespace vk::scan
+}  // namespace vk::platform

@@ -1,12 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/FileDescriptor.h"
 
-namespace vk::scan {
+namespace vk::platform {
 
 // Where heal and delete keep what they remove, so that a user can take it
 // back. The content is stored transformed with a key of its own, so that no
@@ -58,4 +59,16 @@ private:
     std::uint64_t sizeLimit_;
 };
 
-}  // namespace vk::scan
+// config.ini's [ScanningOptions] Quarantine ("0" switches it off) and
+// QuarantineSizeLimit in MB: every part of the program that removes files
+// keeps them by the same rules.
+struct QuarantineSettings {
+    bool enabled = true;
+    std::uint64_t sizeLimitMb = 1024;
+    std::uint64_t sizeLimitBytes() const { return sizeLimitMb * 1048576u; }
+};
+QuarantineSettings readQuarantineSettings(const std::string& configIni);
+// The default quarantine with those settings, or none when it is switched off.
+std::shared_ptr<Quarantine> configuredQuarantine(const std::string& configIni);
+
+}  // namespace vk::platform

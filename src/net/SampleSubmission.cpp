@@ -152,7 +152,9 @@ std::string remoteFolderName(const std::string& tag, int day, int month, int yea
 }
 
 std::string descriptionText(const SubmissionForm& form) {
-    return "Name: " + form.name + "\r\nAddress: " + form.address + "\r\nReason:\r\n" + form.reason + "\r\n";
+    // The reason's own line breaks (LF from a Linux text box) go out as CR LF too.
+    return base::crLfLineEnds("Name: " + form.name + "\r\nAddress: " + form.address + "\r\nReason:\r\n" +
+                              form.reason + "\r\n");
 }
 
 SampleSubmission::SampleSubmission(FtpEvents* progress, platform::EventPump* pump)

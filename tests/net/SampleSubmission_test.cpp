@@ -200,3 +200,10 @@ TEST(SubmissionSettingsFile, KeysOverrideTheBuiltInDefaults) {
     EXPECT_EQ(s.password, "pw");
     EXPECT_EQ(s.folder, "/in");
 }
+
+TEST(SubmissionNames, TheDescriptionHasCrLfThroughout) {
+    SubmissionForm form{"x", "Ann\nExample", "1 Main Street\r\nSpringfield", "It hid my folders.\nShortcuts\reverywhere.\n"};
+    EXPECT_EQ(descriptionText(form),
+              "Name: Ann\r\nExample\r\nAddress: 1 Main Street\r\nSpringfield\r\nReason:\r\nIt hid my folders.\r\n"
+              "Shortcuts\r\neverywhere.\r\n\r\n");
+}

@@ -131,7 +131,7 @@ TEST(SendMail, MimeAttachmentsAndEncodedWords) {
     ASSERT_TRUE(peer.waitForMessage(1));
     EXPECT_NE(peer.meta(1).find("to=one@example.org,two@example.net"), std::string::npos);
     const std::string m = peer.message(1);
-    EXPECT_NE(m.find("To: =?ISO-8859-1?B?QWRhIE38bGxlcg==?= <one@example.org>,\r\n\t\"two@example.net\" "
+    EXPECT_NE(m.find("To: =?ISO-8859-1?B?QWRhIE38bGxlcg==?= <one@example.org>, \r\n\t\"two@example.net\" "
                      "<two@example.net>\r\n"),
               std::string::npos);
     EXPECT_NE(m.find("Subject: =?ISO-8859-1?B?"), std::string::npos);

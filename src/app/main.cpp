@@ -7,6 +7,7 @@
 #include "app/MainWindow.h"
 #include "app/Screenshots.h"
 #include "app/SingleInstance.h"
+#include "platform/BrokenPipe.h"
 #include "platform/ProgramFolder.h"
 #include "platform/Target.h"
 
@@ -30,6 +31,7 @@ const char kUsage[] =
 }  // namespace
 
 int main(int argc, char** argv) {
+    vk::platform::ignoreBrokenPipe();
     // Answered before Qt starts, so they work without a display.
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
         std::fputs(kUsage, stdout);

@@ -8,6 +8,7 @@
 
 #include "cli/CommandLine.h"
 #include "cli/TerminalText.h"
+#include "platform/BrokenPipe.h"
 #include "tools/FileDigests.h"
 #include "tools/FileSizeText.h"
 #include "tools/VersionInfo.h"
@@ -65,6 +66,7 @@ bool describe(const std::string& path, std::ostream& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    vk::platform::ignoreBrokenPipe();
     auto args = cli::argumentsOf(argc, argv);
     if (cli::handleStandardOptions(args, "vkinfo", kUsage)) return cli::kExitOk;
     if (args.empty()) {

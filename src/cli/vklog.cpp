@@ -10,6 +10,7 @@
 
 #include "cli/CommandLine.h"
 #include "cli/TargetOptions.h"
+#include "platform/BrokenPipe.h"
 #include "tools/LogAgent.h"
 #include "tools/ProcessList.h"
 
@@ -58,6 +59,7 @@ std::optional<LogOptions> parseOptions(const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    vk::platform::ignoreBrokenPipe();
     using namespace vk;
     auto args = cli::argumentsOf(argc, argv);
     if (cli::handleStandardOptions(args, "vklog", kUsage)) return cli::kExitOk;

@@ -16,6 +16,7 @@
 #include "cli/CommandLine.h"
 #include "cli/ConsolePrinter.h"
 #include "cli/TargetOptions.h"
+#include "platform/BrokenPipe.h"
 #include "platform/Registry.h"
 #include "platform/base/Text.h"
 #include "platform/linux/RegistryStore.h"
@@ -142,6 +143,7 @@ int runVbsKastScript(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    vk::platform::ignoreBrokenPipe();
     using namespace vk;
     auto args = cli::argumentsOf(argc, argv);
     if (cli::handleStandardOptions(args, "vkrepair", kUsage)) return cli::kExitOk;

@@ -19,6 +19,7 @@
 #include "cli/FarwatchReport.h"
 #include "cli/ProgressLine.h"
 #include "cli/ScanCommandLine.h"
+#include "platform/BrokenPipe.h"
 #include "platform/EventPump.h"
 #include "platform/ProgramFolder.h"
 #include "platform/Quarantine.h"
@@ -285,6 +286,7 @@ bool anyMatches(const std::vector<std::regex>& patterns, const std::string& path
 }  // namespace
 
 int main(int argc, char** argv) {
+    vk::platform::ignoreBrokenPipe();
     auto args = cli::argumentsOf(argc, argv);
     if (cli::handleStandardOptions(args, "vkscan", kUsage)) return cli::kExitOk;
     cli::ScanCommandLine opt;

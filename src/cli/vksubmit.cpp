@@ -7,6 +7,7 @@
 #include "cli/CommandLine.h"
 #include "cli/ProgressLine.h"
 #include "net/SampleSubmission.h"
+#include "platform/BrokenPipe.h"
 #include "platform/ProgramFolder.h"
 
 namespace {
@@ -59,6 +60,7 @@ bool optionValue(const std::vector<std::string>& args, std::size_t& i, const std
 }  // namespace
 
 int main(int argc, char** argv) {
+    vk::platform::ignoreBrokenPipe();
     using namespace vk;
     auto args = cli::argumentsOf(argc, argv);
     if (cli::handleStandardOptions(args, "vksubmit", kUsage)) return cli::kExitOk;

@@ -76,6 +76,10 @@ public:
     void dataArrival(long) override { owner_.onDataArrival(); }
     void error(int, const std::string& description, long, const std::string&, const std::string&, long,
                bool&) override {
+        if (owner_.quitting_) {
+            owner_.raiseStatus("The connection ended while closing: " + description);
+            return;
+        }
         owner_.addError(description);
         owner_.raiseFailure();
     }
@@ -399,13 +403,18 @@ void SendMail::sendLine(const std::string& text) {
 // --- connection ---------------------------------------------------------
 
 bool SendMail::connectionLoop() {
-    for (long pass = 0; pass < connectRetry_; ++pass) {
-        if (socket_.state() == kSckConnected) {
-            connected_ = true;
-            break;
-        }
-        connected_ = false;
+    // One deadline for the whole phase: an attempt still in progress is
+    // never abandoned for a new one (a host that drops SYNs would otherwise
+    // cost every retry its full time-out).
+    const double phase = std::min(static_cast<double>(connectTimeout_) * static_cast<double>(connectRetry_),
+                                  connectPhaseLimit_);
+    const double deadline = platform::steadySeconds() + phase;
+    long attempts = 0;
+    connected_ = socket_.state() == kSckConnected;
+    while (!connected_) {
+        if (socket_.state() == kSckError) socket_.closeSck();
         if (socket_.state() == kSckClosed) {
+            if (attempts++ >= connectRetry_) break;
             try {
                 socket_.connect();
             } catch (const platform::RuntimeError& e) {
@@ -414,12 +423,17 @@ bool SendMail::connectionLoop() {
                 return false;
             }
         }
-        if (waitForFlag(connected_, static_cast<double>(connectTimeout_), false)) break;
         if (errorRaised_) return false;
-        if (socket_.state() == kSckError || socket_.state() != kSckConnected) socket_.closeSck();
-        letMessagesRun();
+        if (platform::steadySeconds() >= deadline) break;
+        letMessagesRun(10);
     }
-    return true;
+    if (connected_) return true;
+    if (errorRaised_) return false;
+    socket_.closeSck();
+    addError("Timeout occurred: no connection to " + socket_.remoteHost() + " within " +
+             std::to_string(static_cast<long>(phase)) + " seconds");
+    raiseFailure();
+    return false;
 }
 
 bool SendMail::openMailConnection() {
@@ -461,7 +475,7 @@ bool SendMail::openMailConnection() {
     socket_.setRemoteHost(smtpHost_);
     socket_.setRemotePort(smtpPort_);
     raiseStatus("Connecting to SMTP Server (" + smtpHost_ + ")...");
-    if (!connectionLoop()) return false;
+    if (!connectionLoop()) return false;  // no greeting can come on a socket that never connected
 
     bool greeted = waitForFlag(replyOk_, static_cast<double>(connectTimeout_), false);
     if (errorRaised_) return false;  // already reported once
@@ -529,13 +543,18 @@ bool SendMail::greetAndUpgrade() {
 void SendMail::closeMailConnection() {
     if (socket_.state() == kSckClosed) return;
     raiseStatus("Closing Connection...");
-    if (socket_.state() == kSckConnected) {
+    if (socket_.state() == kSckConnected && !quitting_) {
+        // What the server says to QUIT changes no outcome: the message was
+        // accepted at "." or the failure was already reported.
+        quitting_ = true;
         replyOk_ = false;
+        replyBuffer_.clear();
         try {
             socket_.sendData(SocketValue(std::string("QUIT\r\n")));
             waitForFlag(replyOk_, 2, false);
         } catch (const platform::RuntimeError&) {
         }
+        quitting_ = false;
     }
     socket_.closeSck();
     connected_ = false;
@@ -574,6 +593,11 @@ void SendMail::onDataArrival() {
 
 void SendMail::handleReply(const std::string& reply) {
     const std::string code = lowered(reply.substr(0, 3));
+    if (quitting_) {
+        if (code != "221") raiseStatus("The server answered QUIT with: " + trimmed(reply.substr(0, reply.find_first_of("\r\n"))));
+        replyOk_ = true;
+        return;
+    }
     if (code == "220" || code == "221" || code == "251") {
         replyOk_ = true;
     } else if (code == "250") {

@@ -102,6 +102,12 @@ public:
     // Whether the last message went over an encrypted connection.
     bool sentEncrypted() const { return sentEncrypted_; }
 
+    // The longest the whole connect phase may last, whatever ConnectTimeout
+    // times ConnectRetry comes to.
+    double connectPhaseLimit() const { return connectPhaseLimit_; }
+    void setConnectPhaseLimit(double seconds) { connectPhaseLimit_ = seconds; }
+    static constexpr double kDefaultConnectPhaseLimit = 60;
+
     void send();
     bool connect();
     void disConnect();
@@ -187,6 +193,7 @@ private:
     bool useStartTls_ = false;
     bool tlsVerify_ = true;
     bool sentEncrypted_ = false;
+    double connectPhaseLimit_ = kDefaultConnectPhaseLimit;
 
     std::vector<std::string> errors_;
     bool replyOk_ = false, dataReady_ = false, authenticated_ = false, authLoginOffered_ = false;
@@ -194,6 +201,7 @@ private:
     bool connected_ = false, popAuthenticated_ = false, errorRaised_ = false;
     int popStep_ = 0;
     bool keepConnection_ = false;
+    bool quitting_ = false;
     long bytesSent_ = 0, bytesQueued_ = 0, estimate_ = 0, lastProgress_ = -1;
     bool sendProgressSeen_ = false;
     std::string replyBuffer_;

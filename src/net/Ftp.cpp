@@ -139,10 +139,21 @@ bool Ftp::failStatus(const char* context, TcpStream::Status status) {
     }
 }
 
+std::chrono::milliseconds Ftp::left(Deadline deadline) {
+    auto rest = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    return std::max(rest, std::chrono::milliseconds(0));
+}
+
 bool Ftp::readReply(Reply& reply, const char* context) {
+    return readReply(reply, context, std::chrono::steady_clock::now() + timeout_);
+}
+
+// A reply, however it is sent, arrives within one deadline: a server
+// dripping a line at a time cannot stretch the wait line by line.
+bool Ftp::readReply(Reply& reply, const char* context, Deadline deadline) {
     reply = {};
     std::string line;
-    TcpStream::Status s = control_.readLine(line, kMaxReplyLine, timeout_);
+    TcpStream::Status s = control_.readLine(line, kMaxReplyLine, left(deadline));
     if (s != TcpStream::Status::Ok) return failStatus(context, s);
     if (!replyCode(line, reply.code)) {
         control_.close();
@@ -154,7 +165,7 @@ bool Ftp::readReply(Reply& reply, const char* context) {
         const std::string end = line.substr(0, 3) + " ";
         for (std::size_t n = 0;; ++n) {
             if (n >= kMaxReplyLines) return failStatus(context, TcpStream::Status::TooLong);
-            s = control_.readLine(line, kMaxReplyLine, timeout_);
+            s = control_.readLine(line, kMaxReplyLine, left(deadline));
             if (s != TcpStream::Status::Ok) return failStatus(context, s);
             reply.text += "\r\n" + line;
             if (line.compare(0, 4, end) == 0) break;
@@ -169,9 +180,24 @@ bool Ftp::command(const std::string& line, Reply& reply, const char* context) {
     // A command carries no line break of its own: a name holding one would
     // smuggle in a second command.
     if (line.find_first_of("\r\n") != std::string::npos) return fail(context, kFtpErrFileNotFound);
+    const Deadline deadline = std::chrono::steady_clock::now() + timeout_;
     TcpStream::Status s = control_.writeAll(line + "\r\n", timeout_);
     if (s != TcpStream::Status::Ok) return failStatus(context, s);
-    return readReply(reply, context);
+    return readReply(reply, context, deadline);
+}
+
+bool Ftp::finalReply(Reply& reply, const char* context) {
+    const Deadline deadline = std::chrono::steady_clock::now() + timeout_;
+    for (int preliminary = 0;; ++preliminary) {
+        if (!readReply(reply, context, deadline)) return false;
+        if (reply.code / 100 != 1) return true;
+        // "Wait a moment" a few times is a server's right; without end it is
+        // a server that keeps the client waiting for ever.
+        if (preliminary + 1 >= kMaxPreliminaryReplies) {
+            control_.close();
+            return fail(context, kFtpErrProtocol);
+        }
+    }
 }
 
 bool Ftp::expect(const std::string& line, int firstDigit, const char* context) {
@@ -193,9 +219,10 @@ bool Ftp::openConnection(const std::string& server, const std::string& user, con
         return fail(context, status == TcpStream::Status::NotResolved ? kFtpErrNameNotResolved : kFtpErrCannotConnect);
     }
     Reply reply;
-    do {
-        if (!readReply(reply, context)) return false;
-    } while (reply.code / 100 == 1);
+    if (!finalReply(reply, context)) {
+        control_.close();
+        return false;
+    }
     if (reply.code != 220) {
         closeConnection();
         return fail(context, kFtpErrExtended);

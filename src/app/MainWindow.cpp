@@ -356,6 +356,8 @@ void MainWindow::buildWindow() {
     right->addWidget(scroller, 1);
     outer->addLayout(right, 1);
 
+    connect(scanPage_, &ScanPage::farwatchReported, this,
+            [this](const QString& text) { taskIcon1_.showNotification(QStringLiteral("Farwatch"), text); });
     cmdHeader_[kSndSettings] = scanPage_->settingsButton();
     connect(scanPage_->settingsButton(), &QPushButton::clicked, this, [this] { cmdHeaderClick(kSndSettings); });
     connect(scanSettingsPage_->backButton(), &QPushButton::clicked, this, [this] { cmdHeaderClick(kSearchNDestroy); });

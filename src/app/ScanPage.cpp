@@ -14,6 +14,7 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QVBoxLayout>
 
 #include "app/AppIcon.h"
@@ -105,7 +106,11 @@ ScanPage::ScanPage(QWidget* parent, Dialogs& dialogs, scan::ScanEngine& engine)
     layout->addWidget(status);
 
     auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
+    lblFarwatchStatus_ = new QLabel(this);
+    lblFarwatchStatus_->setObjectName(QStringLiteral("lblFarwatchStatus"));
+    lblFarwatchStatus_->setTextFormat(Qt::PlainText);
+    lblFarwatchStatus_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    buttons->addWidget(lblFarwatchStatus_, 1);
     cmdScanDir_ = new QPushButton(kStart, this);
     cmdScanDir_->setObjectName(QStringLiteral("cmdScanDir"));
     cmdScanDir_->setMinimumWidth(150);
@@ -246,8 +251,22 @@ void ScanPage::cmdScanDir_Click() {
     for (const auto& path : engine_.failedActions()) counters.failedActions.push_back(fromBytes(path));
     StatisticsDialog statistics(window(), counters);
     statistics.exec();
-    engine_.executeFarwatch();
+    const QString report = farwatchStatusText(engine_.executeFarwatch());
+    lblFarwatchStatus_->setText(report);
+    lblFarwatchStatus_->setToolTip(report);
+    if (!report.isEmpty()) emit farwatchReported(report);
     if (afterScan_) afterScan_();
+}
+
+QString ScanPage::farwatchStatusText(const scan::FarwatchOutcome& outcome) {
+    using State = scan::FarwatchOutcome::State;
+    if (outcome.state == State::NotDue) return {};
+    if (outcome.state == State::Sent) return QStringLiteral("Farwatch report sent.");
+    // The explanation's lines (one per complaint) on one line.
+    QString reason = QString::fromUtf8(outcome.reason.data(), static_cast<qsizetype>(outcome.reason.size()))
+                         .split(QRegularExpression(QStringLiteral("[\\r\\n]+")), Qt::SkipEmptyParts)
+                         .join(QStringLiteral("; "));
+    return QStringLiteral("Farwatch report not sent: ") + (reason.isEmpty() ? QStringLiteral("unknown reason") : reason);
 }
 
 ScanSettingsPage::ScanSettingsPage(QWidget* parent, Dialogs& dialogs, scan::ScanEngine& engine,

@@ -14,6 +14,7 @@ class QRadioButton;
 
 namespace vk::scan {
 class ScanEngine;
+struct FarwatchOutcome;
 }
 
 namespace vk::app {
@@ -48,6 +49,15 @@ public:
 
     void cmdScanDir_Click();
 
+    // The one line that says what became of a detection report ("" when
+    // none was due).
+    static QString farwatchStatusText(const scan::FarwatchOutcome& outcome);
+    QLabel* farwatchStatusLabel() const { return lblFarwatchStatus_; }
+
+signals:
+    // After a scan whose report went or failed, with its status line.
+    void farwatchReported(const QString& text);
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
@@ -67,6 +77,7 @@ private:
     QPushButton* cmdScanDir_;
     QLabel* lblFileScanned_;
     QLabel* lblScanning_;
+    QLabel* lblFarwatchStatus_;
     QLabel* imgScanning_[4];
     DatabaseInfoBox* databaseInfo_;
     QPushButton* cmdHeader7_;

@@ -130,6 +130,7 @@ bool Ftp::fail(const char* context, std::int32_t number) {
 bool Ftp::failStatus(const char* context, TcpStream::Status status) {
     switch (status) {
         case TcpStream::Status::TimedOut: return fail(context, kFtpErrTimeout);
+        case TcpStream::Status::Cancelled: control_.close(); return fail(context, kFtpErrCancelled);
         case TcpStream::Status::Closed: control_.close(); return fail(context, kFtpErrConnectionAborted);
         case TcpStream::Status::TooLong:
             // A peer that sends without end is dropped, not buffered.
@@ -142,6 +143,15 @@ bool Ftp::failStatus(const char* context, TcpStream::Status status) {
 std::chrono::milliseconds Ftp::left(Deadline deadline) {
     auto rest = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     return std::max(rest, std::chrono::milliseconds(0));
+}
+
+// A data connection that stops: the control connection may still serve.
+bool Ftp::failTransfer(const char* context, TcpStream::Status status) {
+    if (status == TcpStream::Status::Cancelled) {
+        control_.close();
+        return fail(context, kFtpErrCancelled);
+    }
+    return fail(context, status == TcpStream::Status::TimedOut ? kFtpErrTimeout : kFtpErrConnectionAborted);
 }
 
 bool Ftp::readReply(Reply& reply, const char* context) {
@@ -216,6 +226,7 @@ bool Ftp::openConnection(const std::string& server, const std::string& user, con
     control_ = TcpStream::connect(server, port, timeout_, pump_, status);
     if (!control_.isOpen()) {
         if (status == TcpStream::Status::TimedOut) return fail(context, kFtpErrTimeout);
+        if (status == TcpStream::Status::Cancelled) return fail(context, kFtpErrCancelled);
         return fail(context, status == TcpStream::Status::NotResolved ? kFtpErrNameNotResolved : kFtpErrCannotConnect);
     }
     Reply reply;
@@ -269,7 +280,10 @@ bool Ftp::openData(const std::string& line, const char* context, TcpStream& data
             return fail(context, kFtpErrExtended);
         }
         data = TcpStream::connectNumeric(address, port, timeout_, pump_, status);
-        if (!data.isOpen()) return fail(context, kFtpErrCannotConnect);
+        if (!data.isOpen()) {
+            if (status == TcpStream::Status::Cancelled) return failTransfer(context, status);
+            return fail(context, kFtpErrCannotConnect);
+        }
     } else {
         const std::string local = control_.localAddress();
         if (!listener.listen(local)) return fail(context, kFtpErrCannotConnect);
@@ -288,7 +302,7 @@ bool Ftp::openData(const std::string& line, const char* context, TcpStream& data
     if (reply.code / 100 != 1) return fail(context, kFtpErrExtended);
     if (!passive_) {
         data = listener.accept(server, timeout_, pump_, status);
-        if (!data.isOpen()) return fail(context, kFtpErrTimeout);
+        if (!data.isOpen()) return failTransfer(context, status);
     }
     data.setPump(pump_);
     return true;
@@ -322,9 +336,7 @@ bool Ftp::transfer(const std::string& local, const std::string& remote, Directio
             block.resize(size);
             if (!in.read(block.data(), static_cast<std::streamsize>(size))) return fail(context, kFtpErrFileAccess);
             TcpStream::Status s = data.writeAll(ascii ? toNetworkText(block, lastWasCr) : block, timeout_);
-            if (s != TcpStream::Status::Ok) return fail(context, s == TcpStream::Status::TimedOut
-                                                                     ? kFtpErrTimeout
-                                                                     : kFtpErrConnectionAborted);
+            if (s != TcpStream::Status::Ok) return failTransfer(context, s);
             sent += static_cast<std::int64_t>(size);
             if (progress && events_) events_->fileTransferProgress(sent, total);
             return true;
@@ -359,7 +371,7 @@ bool Ftp::transfer(const std::string& local, const std::string& remote, Directio
         TcpStream::Status s = data.readSome(block, kBlock, timeout_);
         if (s == TcpStream::Status::Closed) break;
         if (s != TcpStream::Status::Ok)
-            return fail(blockContext, s == TcpStream::Status::TimedOut ? kFtpErrTimeout : kFtpErrConnectionAborted);
+            return failTransfer(blockContext, s);
         received += static_cast<std::int64_t>(block.size());
         out << (ascii ? fromNetworkText(block, pendingCr) : block);
         if (!out) return fail(blockContext, kFtpErrFileAccess);
@@ -447,8 +459,7 @@ bool Ftp::listing(const std::string& filter, const char* context, DirList& out) 
     for (;;) {
         TcpStream::Status s = data.readSome(chunk, 64 * 1024, timeout_);
         if (s == TcpStream::Status::Closed) break;
-        if (s != TcpStream::Status::Ok) return fail(context, s == TcpStream::Status::TimedOut ? kFtpErrTimeout
-                                                                                              : kFtpErrConnectionAborted);
+        if (s != TcpStream::Status::Ok) return failTransfer(context, s);
         text += chunk;
         if (text.size() > kMaxListing) return fail(context, kFtpErrProtocol);
     }

@@ -86,6 +86,7 @@ private:
     bool expect(const std::string& line, int firstDigit, const char* context);
     bool fail(const char* context, std::int32_t number);
     bool failStatus(const char* context, TcpStream::Status status);
+    bool failTransfer(const char* context, TcpStream::Status status);
     bool openData(const std::string& line, const char* context, TcpStream& data, Reply& reply);
     bool finishData(const char* context);
     bool transfer(const std::string& local, const std::string& remote, Direction direction, bool progress,

@@ -358,6 +358,8 @@ void SendMail::raiseFailure() {
     for (const auto& e : errors_) explanation += e + kCrLf;
     errors_.clear();
     errorRaised_ = true;
+    lastOutcome_ = Outcome::Failed;
+    lastFailure_ = explanation;
     if (events_) events_->sendFailed(explanation);
     if (socket_.state() != kSckClosed) closeMailConnection();
 }
@@ -656,6 +658,8 @@ void SendMail::onSendProgress(long bytesSent, long bytesRemaining) {
 // --- sending ------------------------------------------------------------
 
 void SendMail::send() {
+    lastOutcome_ = Outcome::None;
+    lastFailure_.clear();
     if (from_.empty()) addError("Missing or Invalid Sender E-mail Address");
     if (asHtml_ && encodeType_ == 1) addError("Sending HTML requires MIME encoding");
     if (to_.empty() && cc_.empty() && bcc_.empty()) addError("No Recipient E-mail Address Specified");
@@ -727,6 +731,7 @@ void SendMail::send() {
         raiseStatus(sentEncrypted_ ? "Message Sent Encrypted (" + socket_.tlsVersion() + ")..."
                                    : std::string("Message Sent Without Encryption..."));
     if (!keepConnection_) closeMailConnection();
+    lastOutcome_ = Outcome::Sent;
     if (events_) events_->sendSuccesful();
 }
 

@@ -109,6 +109,11 @@ public:
     static constexpr double kDefaultConnectPhaseLimit = 60;
 
     void send();
+    // How the last send() ended: Sent at SendSuccesful, Failed at SendFailed
+    // (with its explanation), None while nothing was tried.
+    enum class Outcome { None, Sent, Failed };
+    Outcome lastOutcome() const { return lastOutcome_; }
+    const std::string& lastFailure() const { return lastFailure_; }
     bool connect();
     void disConnect();
     std::string mxQuery(const std::string& domain = "");
@@ -202,6 +207,8 @@ private:
     int popStep_ = 0;
     bool keepConnection_ = false;
     bool quitting_ = false;
+    Outcome lastOutcome_ = Outcome::None;
+    std::string lastFailure_;
     long bytesSent_ = 0, bytesQueued_ = 0, estimate_ = 0, lastProgress_ = -1;
     bool sendProgressSeen_ = false;
     std::string replyBuffer_;

@@ -123,8 +123,9 @@ public:
     void setEnableFarwatch(bool v) { enableFarwatch_ = v; }
 
     // Mails the report of the detections since the last reset, when enabled
-    // and something was found; the outcome is not looked at.
-    void executeFarwatch();
+    // and something was found. Never throws: the outcome is for a status
+    // line, not for stopping anything.
+    FarwatchOutcome executeFarwatch();
     const FarwatchMailSettings& farwatchMailSettings() const { return farwatchMailSettings_; }
     void setFarwatchMailSettings(FarwatchMailSettings s) { farwatchMailSettings_ = std::move(s); }
     // The mail client the report goes through, kept for the engine's life

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <functional>
 #include <QLineEdit>
 
 #include "AppTestSupport.h"
@@ -12,6 +13,26 @@
 
 using namespace vk::app;
 using namespace vk::apptest;
+
+namespace {
+
+// Scans tree from the scan page; whileStatisticsShow runs before OK closes
+// the statistics dialog.
+ScanPage* scanFromTheWindow(MainWindow& w, const vk::test::TempDir& tree, const std::function<void()>& whileStatisticsShow) {
+    w.cmdHeaderClick(MainWindow::kSearchNDestroy);
+    ScanPage* page = w.scanPage();
+    ModalDriver driver;
+    driver.expect("frmStatistics", [&](QWidget* d) {
+        whileStatisticsShow();
+        clickChild(d, "cmdOK");
+    });
+    page->scanDirBox()->setText(QString::fromStdString(tree.str()));
+    clickChild(page, "cmdScanDir");
+    EXPECT_TRUE(driver.allHandled());
+    return page;
+}
+
+}  // namespace
 
 TEST(FarwatchReport, AScanFromTheWindowMailsTheReportAfterTheStatistics) {
     vk::platform::clearProfileCache();
@@ -38,19 +59,8 @@ TEST(FarwatchReport, AScanFromTheWindowMailsTheReportAfterTheStatistics) {
     ScriptedDialogs dialogs;
     MainWindow w(dialogs, StartupOptions{0, std::nullopt});
     ASSERT_TRUE(w.startUp({}));
-    w.cmdHeaderClick(MainWindow::kSearchNDestroy);
-    ScanPage* page = w.scanPage();
-
-    ModalDriver driver;
     bool mailedBeforeStatisticsClosed = true;
-    driver.expect("frmStatistics", [&](QWidget* d) {
-        mailedBeforeStatisticsClosed = smtp.waitForMessage(1, 0);
-        clickChild(d, "cmdOK");
-    });
-    page->scanDirBox()->setText(QString::fromStdString(tree.str()));
-    clickChild(page, "cmdScanDir");
-
-    EXPECT_TRUE(driver.allHandled());
+    ScanPage* page = scanFromTheWindow(w, tree, [&] { mailedBeforeStatisticsClosed = smtp.waitForMessage(1, 0); });
     EXPECT_FALSE(mailedBeforeStatisticsClosed);
     ASSERT_TRUE(smtp.waitForMessage(1));
     const std::string message = smtp.message(1);
@@ -79,13 +89,7 @@ TEST(FarwatchReport, AReportNotSentIsSaidOnTheScanPageAndInTheTray) {
     ScriptedDialogs dialogs;
     MainWindow w(dialogs, StartupOptions{0, std::nullopt});
     ASSERT_TRUE(w.startUp({}));
-    w.cmdHeaderClick(MainWindow::kSearchNDestroy);
-    ScanPage* page = w.scanPage();
-    ModalDriver driver;
-    driver.expect("frmStatistics", [&](QWidget* d) { clickChild(d, "cmdOK"); });
-    page->scanDirBox()->setText(QString::fromStdString(tree.str()));
-    clickChild(page, "cmdScanDir");
-    EXPECT_TRUE(driver.allHandled());
+    ScanPage* page = scanFromTheWindow(w, tree, [] {});
     EXPECT_TRUE(dialogs.calls().empty());
     const QString said = QStringLiteral("Farwatch report not sent: Connection refused.");
     EXPECT_EQ(page->farwatchStatusLabel()->text(), said);

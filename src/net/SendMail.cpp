@@ -414,6 +414,7 @@ bool SendMail::connectionLoop() {
     long attempts = 0;
     connected_ = socket_.state() == kSckConnected;
     while (!connected_) {
+        if (socket_.state() == kSckClosing) break;  // connected and gone again
         if (socket_.state() == kSckError) socket_.closeSck();
         if (socket_.state() == kSckClosed) {
             if (attempts++ >= connectRetry_) break;
@@ -431,11 +432,18 @@ bool SendMail::connectionLoop() {
     }
     if (connected_) return true;
     if (errorRaised_) return false;
+    if (socket_.state() == kSckClosing)
+        addError(hungUpText());
+    else
+        addError("Timeout occurred: no connection to " + socket_.remoteHost() + " within " +
+                 std::to_string(static_cast<long>(phase)) + " seconds");
     socket_.closeSck();
-    addError("Timeout occurred: no connection to " + socket_.remoteHost() + " within " +
-             std::to_string(static_cast<long>(phase)) + " seconds");
     raiseFailure();
     return false;
+}
+
+std::string SendMail::hungUpText() const {
+    return "The host " + socket_.remoteHost() + " closed the connection without a greeting";
 }
 
 bool SendMail::openMailConnection() {
@@ -479,9 +487,17 @@ bool SendMail::openMailConnection() {
     raiseStatus("Connecting to SMTP Server (" + smtpHost_ + ")...");
     if (!connectionLoop()) return false;  // no greeting can come on a socket that never connected
 
-    bool greeted = waitForFlag(replyOk_, static_cast<double>(connectTimeout_), false);
+    // The greeting, unless the host hangs up first.
+    const double deadline = platform::steadySeconds() + static_cast<double>(connectTimeout_);
+    while (!replyOk_ && !errorRaised_ && socket_.state() == kSckConnected && platform::steadySeconds() < deadline)
+        letMessagesRun(10);
     if (errorRaised_) return false;  // already reported once
-    if (!greeted || !connected_ || socket_.state() != kSckConnected) {
+    if (socket_.state() == kSckClosing) {
+        addError(hungUpText());
+        raiseFailure();
+        return false;
+    }
+    if (!replyOk_ || !connected_ || socket_.state() != kSckConnected) {
         reportTimeout();
         return false;
     }

@@ -152,6 +152,7 @@ private:
 
     bool openMailConnection();
     bool connectionLoop();
+    std::string hungUpText() const;
     bool greetAndUpgrade();
     void closeMailConnection();
     bool sendContent();

@@ -574,3 +574,17 @@ TEST(SendMailHostile, AHostThatNeverAnswersTheConnectionIsBoundedAsAWhole) {
                                             std::to_string(static_cast<long>(k.bound)) + " seconds\r\n");
     }
 }
+
+TEST(SendMailHostile, AHostThatHangsUpBeforeTheGreetingIsSaidAtOnce) {
+    vk::test::HostilePeer peer("smtp-hangup");
+    SKIP_WITHOUT(peer);
+    Client c(peer.port());
+    c.mail.setConnectTimeout(30);
+    c.mail.setMessage("never");
+    auto start = std::chrono::steady_clock::now();
+    c.mail.send();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_EQ(c.events.successes, 0);
+    ASSERT_EQ(c.events.failures.size(), 1u);
+    EXPECT_EQ(c.events.failures[0], "The host 127.0.0.1 closed the connection without a greeting\r\n");
+}

@@ -3,6 +3,7 @@
 Prints "PORT n" once it listens, then serves connections one after another
 in the way --mode says:
 
+  smtp-hangup      accepts and closes every connection at once
   smtp-lenient     SMTP that takes a bare LF as a line end, so "\\n.\\r\\n"
                    ends the data and what follows is read as commands
   smtp-quit-refuse as smtp-lenient, but QUIT is answered "554 ..."
@@ -85,6 +86,9 @@ def serve(conn, args, state):
         time.sleep(5)
         return
 
+    if mode == "smtp-hangup":
+        log(args, b"CONNECT")
+        return
     conn.sendall(b"220 hostile.test ESMTP\r\n")
     reader = lines_of(conn)
     while True:

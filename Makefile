@@ -1,5 +1,5 @@
 # Convenience wrapper around CMake presets.
-.PHONY: all build test run asan bench fuzz clean
+.PHONY: all build test run asan bench fuzz deb clean
 
 all: build
 
@@ -22,6 +22,16 @@ bench:
 fuzz:
 	cmake --preset fuzz
 	cmake --build --preset fuzz
+
+# The Debian package, built from a copy of the tree so that dpkg-buildpackage's
+# files land in build/deb and not beside the checkout. The tests run in CI.
+DEB_DIR := build/deb
+deb:
+	rm -rf $(DEB_DIR)/src
+	mkdir -p $(DEB_DIR)/src
+	tar --exclude=./build --exclude=./.git -cf - . | tar -xf - -C $(DEB_DIR)/src
+	cd $(DEB_DIR)/src && DEB_BUILD_OPTIONS="nocheck $(DEB_BUILD_OPTIONS)" dpkg-buildpackage -us -uc -b
+	@ls $(DEB_DIR)/*.deb
 
 clean:
 	rm -rf build

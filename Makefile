@@ -30,7 +30,9 @@ deb:
 	rm -rf $(DEB_DIR)/src
 	mkdir -p $(DEB_DIR)/src
 	tar --exclude=./build --exclude=./.git -cf - . | tar -xf - -C $(DEB_DIR)/src
-	cd $(DEB_DIR)/src && DEB_BUILD_OPTIONS="nocheck $(DEB_BUILD_OPTIONS)" dpkg-buildpackage -us -uc -b
+	# debhelper gives the build a HOME of its own; ccache keeps the user's cache.
+	cd $(DEB_DIR)/src && CCACHE_DIR="$${CCACHE_DIR:-$$(ccache -k cache_dir 2>/dev/null)}" CCACHE_BASEDIR="$$PWD" \
+	  DEB_BUILD_OPTIONS="nocheck $(DEB_BUILD_OPTIONS)" dpkg-buildpackage -us -uc -b
 	@ls $(DEB_DIR)/*.deb
 
 clean:

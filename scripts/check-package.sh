@@ -5,16 +5,17 @@
 #   scripts/check-package.sh [DEB] [--root FOLDER] [--suite SUITE]
 #
 # DEB defaults to build/deb/vandrelkast_*_amd64.deb. The fresh root is made with
-# debootstrap (minbase; it needs root and the network) in FOLDER, default a new
-# temporary folder, removed afterwards. CI does not run this: it needs a fresh root.
+# debootstrap (minbase; it needs root and the network) in a temporary folder, removed
+# afterwards; --root names one made earlier (debootstrap --variant=minbase SUITE FOLDER),
+# of which the check uses a copy. CI does not run this: it needs a fresh root.
 set -euo pipefail
 
-deb="" root="" suite=bookworm keep_root=0
+deb="" root="" base="" suite=bookworm
 while [ $# -gt 0 ]; do
   case "$1" in
-    --root) root=$2; keep_root=1; shift 2 ;;
+    --root) base=$2; shift 2 ;;
     --suite) suite=$2; shift 2 ;;
-    -h | --help) sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h | --help) sed -n '2,10p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     -*) echo "check-package: unknown option $1" >&2; exit 2 ;;
     *) deb=$1; shift ;;
   esac
@@ -41,7 +42,7 @@ mounted=""
 cleanup() {
   if [ -n "$mounted" ]; then umount "$mounted" 2>/dev/null || true; fi
   rm -rf "$unpacked"
-  if [ "$keep_root" = 0 ] && [ -n "$root" ]; then rm -rf "$root"; fi
+  if [ -n "$root" ]; then rm -rf "$root" "$root.debootstrap.log"; fi
 }
 trap cleanup EXIT
 dpkg-deb -x "$deb" "$unpacked"
@@ -69,8 +70,11 @@ if [ "$(id -u)" -ne 0 ] || ! command -v debootstrap >/dev/null; then
   echo "check-package: $failures failure(s)"
   exit 1
 fi
-if [ -z "$root" ]; then root=$(mktemp -d /var/tmp/vk-root.XXXXXX); fi
-if [ ! -x "$root/usr/bin/apt-get" ]; then
+root=$(mktemp -d /var/tmp/vk-root.XXXXXX)
+if [ -n "$base" ]; then
+  [ -x "$base/usr/bin/apt-get" ] || { fail "$base is no Debian root"; exit 1; }
+  cp -a "$base/." "$root/"
+else
   debootstrap --variant=minbase "$suite" "$root" >"$root.debootstrap.log" 2>&1 ||
     { tail -n 20 "$root.debootstrap.log"; fail "debootstrap"; exit 1; }
 fi

@@ -27,6 +27,7 @@
 #include <QTime>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <algorithm>
 #include <cmath>
 #include <exception>
@@ -126,6 +127,23 @@ const char* const kFeatures[] = {
     "+ Help monitor worm outbreaks with Farwatch.",
     "+ Clean USB flash drives the moment they are inserted with AutoScan.",
 };
+
+}  // namespace
+
+namespace {
+
+// Unset, Qt 6.4 sends a scaled base size of -2 with an increment of 2, and a
+// window manager that trusts size hints (fluxbox) made the window 65534 wide.
+// The platform window takes them only once it exists.
+void pinSizeHints(QWidget& window) {
+    window.setBaseSize(0, 0);
+    window.setSizeIncrement(1, 1);
+    (void)window.winId();  // creates the platform window
+    if (QWindow* handle = window.windowHandle()) {
+        handle->setBaseSize(QSize(0, 0));
+        handle->setSizeIncrement(QSize(1, 1));
+    }
+}
 
 }  // namespace
 
@@ -240,6 +258,7 @@ bool MainWindow::startUp(const QStringList& arguments) {
     taskIcon1_.showButton();
     targetChooser_->showPendingMessages();
     // 10.
+    pinSizeHints(*this);
     if (isSilentStart(arguments)) {
         if (trayAvailable()) {
             setWindowState(Qt::WindowMinimized);
@@ -489,10 +508,6 @@ void MainWindow::changeEvent(QEvent* event) {
 
 void MainWindow::fitToScreen() {
     setMinimumSize(480, 320);
-    // Unset, Qt 6.4 sends a scaled base size of -2 with an increment of 2, and a
-    // window manager that trusts size hints (fluxbox) made the window 65534 wide.
-    setBaseSize(0, 0);
-    setSizeIncrement(1, 1);
     QSize size(860, 600);
     if (QScreen* s = screen()) {
         // Leave room for the window frame and title bar.

@@ -160,17 +160,19 @@ TEST_F(DecideAtEnd, OneAnswerForAllRemainingDetectionsOfTheScan) {
     TempDir tree;
     for (const char* name : {"1.exe", "2.exe", "3.exe"}) tree.write(name, "MZ" + kMarker);
     auto w = start();
-    ModalDriver driver;
-    driver.expect("frmDetection", [](QWidget* d) {
-        child<QWidget>(d, "optAction1")->setProperty("checked", true);  // delete
-        child<QCheckBox>(d, "chkForAll")->setChecked(true);
-        clickChild(d, "cmdOK");
-    });
-    expectStatistics(driver);
-    scan(*w, tree);
-    EXPECT_TRUE(driver.allHandled());
-    EXPECT_TRUE(driver.unexpected().empty());
-    EXPECT_EQ(stats["lblFilesDeleted"], QStringLiteral("3"));
+    {
+        ModalDriver driver;
+        driver.expect("frmDetection", [](QWidget* d) {
+            child<QWidget>(d, "optAction1")->setProperty("checked", true);  // delete
+            child<QCheckBox>(d, "chkForAll")->setChecked(true);
+            clickChild(d, "cmdOK");
+        });
+        expectStatistics(driver);
+        scan(*w, tree);
+        EXPECT_TRUE(driver.allHandled());
+        EXPECT_TRUE(driver.unexpected().empty());
+        EXPECT_EQ(stats["lblFilesDeleted"], QStringLiteral("3"));
+    }
 
     // The next scan asks again; "decide at the end" for all leaves them to the list.
     for (const char* name : {"4.exe", "5.exe"}) tree.write(name, "MZ" + kMarker);
@@ -202,10 +204,12 @@ TEST_F(DecideAtEnd, AScanEndingWhileHiddenRaisesANotification) {
     MainWindow w(dialogs, StartupOptions{0, true});
     ASSERT_TRUE(w.startUp({QStringLiteral("/s")}));
     ASSERT_FALSE(w.isVisible());
-    ModalDriver driver;
-    expectStatistics(driver);
-    w.scanPaths({QString::fromStdString(tree.str())});
-    EXPECT_TRUE(driver.allHandled());
+    {
+        ModalDriver driver;
+        expectStatistics(driver);
+        w.scanPaths({QString::fromStdString(tree.str())});
+        EXPECT_TRUE(driver.allHandled());
+    }
     EXPECT_EQ(w.taskIcon().lastNotification().title, QStringLiteral("VandrelKast Search 'n Destroy"));
     EXPECT_EQ(w.taskIcon().lastNotification().text, QStringLiteral("Scan finished: 2 file(s) scanned, 0 threat(s) found."));
 

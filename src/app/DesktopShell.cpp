@@ -6,6 +6,8 @@
 #include <QDesktopServices>
 #include <QFileInfo>
 
+#include "app/Dialogs.h"
+
 namespace vk::app {
 namespace {
 
@@ -14,7 +16,36 @@ const QString kPath = QStringLiteral("/org/freedesktop/FileManager1");
 // A file manager that does not answer in this time is taken as absent.
 constexpr int kTimeoutMs = 5000;
 
+std::function<bool(const QUrl&)>& desktopOpener() {
+    static std::function<bool(const QUrl&)> opener;
+    return opener;
+}
+
 }  // namespace
+
+bool openOnDesktop(const QUrl& url) {
+    if (desktopOpener()) return desktopOpener()(url);
+    return QDesktopServices::openUrl(url);
+}
+
+void setDesktopOpener(std::function<bool(const QUrl&)> opener) { desktopOpener() = std::move(opener); }
+
+QString nothingCanOpenText(const QUrl& url) {
+    const QString what = url.isLocalFile() ? url.toLocalFile() : url.toString();
+    return QStringLiteral("Nothing on this system can open \"%1\".\n\n"
+                          "Install a file manager or web browser (xdg-open starts them), or open it yourself.")
+        .arg(what);
+}
+
+void sayNothingCanOpen(Dialogs& dialogs, QWidget* owner, const QUrl& url) {
+    dialogs.message(owner, nothingCanOpenText(url), MessageIcon::Exclamation, MessageButtons::Ok, applicationTitle());
+}
+
+bool openOrSay(Dialogs& dialogs, QWidget* owner, const QUrl& url) {
+    if (openOnDesktop(url)) return true;
+    sayNothingCanOpen(dialogs, owner, url);
+    return false;
+}
 
 DesktopShell::DesktopShell(QObject* parent, QDBusConnection bus) : QObject(parent), bus_(bus) {}
 
@@ -27,12 +58,13 @@ void DesktopShell::showFileProperties(const QString& file) {
 }
 
 void DesktopShell::openWebAddress(const QUrl& address) {
-    QDesktopServices::openUrl(address);
+    if (!openOnDesktop(address)) emit openFailed(address);
     emit requestDone();
 }
 
 void DesktopShell::openFolder(const QString& file) {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(file).absolutePath()));
+    const QUrl folder = QUrl::fromLocalFile(QFileInfo(file).absolutePath());
+    if (!openOnDesktop(folder)) emit openFailed(folder);
     emit requestDone();
 }
 

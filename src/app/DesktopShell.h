@@ -4,8 +4,24 @@
 #include <QObject>
 #include <QString>
 #include <QUrl>
+#include <functional>
+
+class QWidget;
 
 namespace vk::app {
+
+class Dialogs;
+
+// Hands url to the desktop's handler (xdg-open and the like); false when nothing took it.
+bool openOnDesktop(const QUrl& url);
+// Replaces the hand-over of openOnDesktop (tests); an empty function restores it.
+void setDesktopOpener(std::function<bool(const QUrl&)> opener);
+// The message naming the folder, program or web address nothing here can open.
+QString nothingCanOpenText(const QUrl& url);
+// That message in a box.
+void sayNothingCanOpen(Dialogs& dialogs, QWidget* owner, const QUrl& url);
+// Opens url; when nothing can, says so in a message box. False then.
+bool openOrSay(Dialogs& dialogs, QWidget* owner, const QUrl& url);
 
 // What the program asks of the desktop: a file shown in the file manager, a
 // file's properties window, a web page in the browser. The file manager is
@@ -28,6 +44,8 @@ public:
 signals:
     // After a request has been handed on (to the file manager or the fallback).
     void requestDone();
+    // Nothing on the desktop could open url (the user is to be told).
+    void openFailed(const QUrl& url);
 
 private:
     void callFileManager(const QString& method, const QString& file, void (DesktopShell::*fallback)(const QString&));

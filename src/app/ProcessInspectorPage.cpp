@@ -47,6 +47,8 @@ ProcessInspectorPage::ProcessInspectorPage(QWidget* parent, Dialogs& dialogs, to
       configIni_(std::move(configIni)),
       shell_(new DesktopShell(this)),
       searches_(loadWebSearches(configIni_)) {
+    connect(shell_, &DesktopShell::openFailed, this,
+            [this](const QUrl& url) { sayNothingCanOpen(dialogs_, window(), url); });
     auto* layout = new QVBoxLayout(this);
     auto* explanation = new QLabel(kExplanation, this);
     explanation->setObjectName(QStringLiteral("lblExplanation"));
@@ -232,7 +234,18 @@ void ProcessInspectorPage::mnuScanProcess_Click() {
     engine_.resetScanningStatistics();
     engine_.resetFarwatch();
     engine_.setStopScanningProcess(false);
-    for (std::int64_t entry : selectedEntries()) engine_.scanFile(process_.exePath(entry));
+    // A detection answers for itself (its dialog); a clean or unread file is said here.
+    QStringList lines;
+    for (std::int64_t entry : selectedEntries()) {
+        const std::string path = process_.exePath(entry);
+        const auto found = engine_.detections(), unread = engine_.filesNotScanned();
+        engine_.scanFile(path);
+        if (engine_.filesNotScanned() != unread) lines << QStringLiteral("Could not scan %1.").arg(fromBytes(path));
+        else if (engine_.detections() == found) lines << QStringLiteral("No threat found in %1").arg(fromBytes(path));
+    }
+    if (!lines.isEmpty())
+        dialogs_.message(window(), lines.join(QLatin1Char('\n')), MessageIcon::Information, MessageButtons::Ok,
+                         applicationTitle());
 }
 
 void ProcessInspectorPage::mnuWebSearch_Click(int index) {

@@ -30,6 +30,7 @@
 #include "app/ProcessInfoDialog.h"
 #include "app/ProcessInspectorPage.h"
 #include "app/ScanDialogs.h"
+#include "app/ScanResultsWindow.h"
 #include "app/ScanPage.h"
 #include "app/ScriptedDialogs.h"
 #include "app/SplashWindow.h"
@@ -187,9 +188,18 @@ int renderScreenshots(const QString& outDir) {
     detection.hide();
 
     StatisticsDialog statistics(
-        &window, ScanCounters{1532, 3, 1, 0, 1, 2, {QStringLiteral("/media/usb-stick/RECYCLER/write-protected.exe")}});
+        &window, ScanCounters{1532, 3, 1, 0, 1, 2,
+                              {QStringLiteral("/media/usb-stick/RECYCLER/write-protected.exe: Read-only file system")},
+                              true});
     ok &= save(&statistics, outDir, QStringLiteral("dialog-statistics"));
     statistics.hide();
+
+    ScanResultsWindow results(&window, window.scanEngine(),
+                              {{"/media/usb-stick/autorun.exe", "Worm.AutoRun.A", 45056},
+                               {"/media/usb-stick/RECYCLER/S-1-5-21/info.exe", "Trojan.Dropper.Z", 118784},
+                               {"/media/usb-stick/Photos.lnk", "Worm.ShortcutLnk", 1536}});
+    ok &= save(&results, outDir, QStringLiteral("dialog-scan-results"));
+    results.hide();
 
     ScanPromptDialog prompt(&window, dialogs);
     ok &= save(&prompt, outDir, QStringLiteral("dialog-scan-prompt"));

@@ -101,6 +101,10 @@ public:
     void scanFilesInFolder(const std::string& path);
     // One file, whatever its size or name; a link is not followed.
     void scanFile(const std::string& path);
+    // A detection reported during a scan and decided on afterwards: the file is read
+    // again and acted on only if it still holds the detection; the action's counters
+    // and failures count as in the scan, the scan's other counters stay as they are.
+    DetectionOutcome actOnReported(const std::string& path, const std::string& virusName, DetectionAction action);
     bool isExtensionFiltered(std::string_view extension) const;
 
     // Detections since the last reset: (virus name, file path).

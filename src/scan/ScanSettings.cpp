@@ -18,6 +18,10 @@ ScanSettings readScanSettings(const std::string& configIni) {
     std::string action = platform::getProfileString(configIni, kSection, "PerformAction", "4");
     if (action == "4") s.action = DetectionAction::Ask;
     else if (action == "1" || action == "2" || action == "3") s.action = detectionActionFromCode(action[0] - '0');
+    else if (action == kDecideAtEndText) {
+        s.action = DetectionAction::Ask;
+        s.decideAtEnd = true;
+    }
 
     std::string size = platform::getProfileString(configIni, kSection, "FileSizeLimit", "10");
     auto number = platform::parseVbNumber(size);

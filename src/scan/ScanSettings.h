@@ -15,6 +15,9 @@ struct ScanSettings {
     // Ask, Heal, Delete or Rename; nullopt when PerformAction names none of
     // them (the engine keeps asking and no option is chosen).
     std::optional<DetectionAction> action;
+    // PerformAction=6, "Report, then decide at the end": the engine asks, and the
+    // window answers for the user and lists the detections when the scan ends.
+    bool decideAtEnd = false;
     std::int32_t fileSizeLimit = 10;
     bool filterFiles = true;
     std::string fileFilters;
@@ -30,6 +33,7 @@ void applyQuarantineSettings(const ScanSettings& settings, ScanEngine& engine);
 std::uint64_t quarantineBytes(const ScanSettings& settings);
 
 // config.ini text for an engine action ("4" for ask).
+inline constexpr const char* kDecideAtEndText = "6";
 std::string performActionText(DetectionAction action);
 
 }  // namespace vk::scan

@@ -354,6 +354,9 @@ TEST_F(ProcessPage, ScanFileRunsTheScannerOnTheExecutable) {
     ASSERT_EQ(w->scanEngine().farwatchLog().size(), 1u);
     EXPECT_EQ(w->scanEngine().farwatchLog()[0].path, marked.string());
     EXPECT_TRUE(fs::exists(marked));
+    // The clean one is said to be clean; the detection had its dialog.
+    ASSERT_EQ(dialogs.messages().size(), 1u);
+    EXPECT_EQ(dialogs.messages()[0].text, QStringLiteral("No threat found in ") + pathOf("clean.exe"));
 }
 
 class ProcessPageSearches : public ProcessPage {
@@ -376,6 +379,28 @@ TEST_F(ProcessPageSearches, SearchesOpenThePrefixFollowedByTheName) {
                                           "http://127.0.0.1:9/lookup?name=odd%26name%231.exe",
                                           "https://www.mcafee.com/blogs/?s=odd%26name%231.exe",
                                           "https://www.processlibrary.com/directory/?files=++++odd%26name%231.exe"}));
+}
+
+// Where nothing can open a folder or a web address, the user is told which.
+TEST_F(ProcessPage, WhenNothingCanOpenItTheMessageNamesIt) {
+    auto a = run("in folder/a.exe");
+    visit();
+    select({"in folder/a.exe"});
+    QList<QUrl> tried;
+    setDesktopOpener([&](const QUrl& url) {
+        tried << url;
+        return false;
+    });
+    action("mnuViewFilePath")->trigger();
+    page->processMenu()->findChild<QMenu*>(QStringLiteral("mnuWebSearch1"))->actions()[0]->trigger();
+    setDesktopOpener({});
+    ASSERT_EQ(tried.size(), 2);
+    EXPECT_EQ(tried[0], QUrl::fromLocalFile(pathOf("in folder")));
+    ASSERT_EQ(dialogs.messages().size(), 2u);
+    EXPECT_EQ(dialogs.messages()[0].text, nothingCanOpenText(tried[0]));
+    EXPECT_TRUE(dialogs.messages()[0].text.contains(pathOf("in folder"))) << dialogs.messages()[0].text.toStdString();
+    EXPECT_TRUE(dialogs.messages()[1].text.contains(QStringLiteral("https://www.google.com/search?q=a.exe")))
+        << dialogs.messages()[1].text.toStdString();
 }
 
 TEST_F(ProcessPage, WithoutAFileManagerTheFolderIsOpened) {

@@ -146,8 +146,10 @@ TEST_F(ScanProgram, StopEndsALongScanAndTheStatisticsFollow) {
     });
     ModalDriver driver;
     QString scannedText;
+    bool saysStopped = false;
     driver.expect("frmStatistics", [&](QWidget* d) {
         scannedText = label(d, "lblFileScanned");
+        saysStopped = child<QLabel>(d, "lblStopped") != nullptr;
         clickChild(d, "cmdOK");
     });
     page->scanDirBox()->setText(QString::fromStdString(tree.str()));
@@ -160,6 +162,7 @@ TEST_F(ScanProgram, StopEndsALongScanAndTheStatisticsFollow) {
     EXPECT_GE(scanned, 40);
     EXPECT_LT(scanned, kFiles);
     EXPECT_EQ(scannedText, QString::number(scanned));
+    EXPECT_TRUE(saysStopped);
     EXPECT_FALSE(page->scanning());
     EXPECT_EQ(child<QPushButton>(page, "cmdScanDir")->text(), QStringLiteral("&Start Scanning!"));
 }
@@ -170,15 +173,17 @@ TEST_F(ScanProgram, SettingsLoadFromConfigAndEveryChangeIsWritten) {
         int checked;  // -1: none
         int engineAction;
     };
-    for (const Case& c : {Case{"4", 0, 0}, Case{"1", 1, 1}, Case{"3", 3, 3}, Case{"0", -1, 0}, Case{"x", -1, 0}}) {
+    for (const Case& c :
+         {Case{"4", 0, 0}, Case{"1", 1, 1}, Case{"3", 3, 3}, Case{"6", 4, 0}, Case{"0", -1, 0}, Case{"x", -1, 0}}) {
         SCOPED_TRACE(c.performAction);
         std::string config = std::string("[Farwatch]\nNoFillupFormDisplay=1\n[ScanningOptions]\nPerformAction=") +
                              c.performAction + "\nFileSizeLimit=abc\nFilterFileExtensions=0\nFileFilters= exe;com \n";
         ProgramHome home({stringSignature("Worm.Test", kMarker)}, config);
         auto w = start(home);
         QWidget* s = w->page(MainWindow::kSndSettings);
-        for (int i = 0; i < 4; ++i)
+        for (int i = 0; i < 5; ++i)
             EXPECT_EQ(child<QRadioButton>(s, ("optActions" + std::to_string(i)).c_str())->isChecked(), i == c.checked);
+        EXPECT_EQ(w->scanSettingsPage()->decideAtEnd(), c.checked == 4);
         EXPECT_EQ(vk::scan::detectionActionCode(w->scanEngine().neutralizeMethods()), c.engineAction);
         EXPECT_EQ(child<QComboBox>(s, "cboFileSize")->currentText(), QStringLiteral("1"));
         EXPECT_EQ(w->scanEngine().fileSizeLimit(), 1);
@@ -198,11 +203,14 @@ TEST_F(ScanProgram, SettingsLoadFromConfigAndEveryChangeIsWritten) {
     const std::string ini = home.configIni();
     auto key = [&](const char* k) { return vk::platform::getProfileString(ini, "ScanningOptions", k, "<none>"); };
     EXPECT_EQ(key("PerformAction"), "<none>");
-    const char* written[4] = {"4", "1", "2", "3"};
-    for (int i : {2, 0, 3, 1}) {
+    // Deciding at the end, the engine asks and the window answers.
+    const char* written[5] = {"4", "1", "2", "3", "6"};
+    const int engineCode[5] = {0, 1, 2, 3, 0};
+    for (int i : {2, 4, 0, 3, 1}) {
         child<QRadioButton>(s, ("optActions" + std::to_string(i)).c_str())->click();
         EXPECT_EQ(key("PerformAction"), written[i]);
-        EXPECT_EQ(vk::scan::detectionActionCode(w->scanEngine().neutralizeMethods()), i);
+        EXPECT_EQ(vk::scan::detectionActionCode(w->scanEngine().neutralizeMethods()), engineCode[i]);
+        EXPECT_EQ(w->scanSettingsPage()->decideAtEnd(), i == 4);
     }
     child<QRadioButton>(s, "optScan0")->click();
     EXPECT_EQ(key("FilterFileExtensions"), "0");
@@ -395,13 +403,17 @@ TEST_F(ScanProgram, FailedActionsAndUnreadFilesAreListedInTheStatistics) {
     EXPECT_TRUE(fs::exists(infected));
     EXPECT_EQ(healed, QStringLiteral("n/a"));
     EXPECT_EQ(failedCaption, QStringLiteral("Could not delete:"));
-    // One line per name: the newline is shown, not obeyed.
-    EXPECT_EQ(failed, QStringList{QString::fromStdString(tree.str()) + QStringLiteral("/sub/worm\u240Aname.exe")});
+    // One line per name, with the reason: the newline is shown, not obeyed.
+    ASSERT_EQ(failed.size(), 1);
+    EXPECT_TRUE(failed[0].startsWith(QString::fromStdString(tree.str()) +
+                                     QStringLiteral("/sub/worm\u240Aname.exe: no copy could be kept in the quarantine")))
+        << failed[0].toStdString();
 
     ScanCounters counters{5, 0, 0, 0, 0, 2, {}};
     StatisticsDialog stats(nullptr, counters);
     EXPECT_EQ(label(&stats, "lblFilesNotScanned"), QStringLiteral("2"));
     EXPECT_EQ(child<QListWidget>(&stats, "lstFailedActions"), nullptr);
+    EXPECT_EQ(child<QLabel>(&stats, "lblStopped"), nullptr);  // a scan that ran to its end
     StatisticsDialog none(nullptr, ScanCounters{});
     EXPECT_EQ(label(&none, "lblFilesNotScanned"), QStringLiteral("n/a"));
 }

@@ -661,3 +661,41 @@ TEST(ScanWithoutDatabase, EveryFileReports1027AndTheWalkGoesOn) {
 }
 
 }  // namespace
+
+// Decided after the scan: the file is read again, acted on only if still infected,
+// and only the action's counters move.
+TEST_F(Scan, AReportedDetectionIsActedOnLaterOnlyWhileItStillHoldsIt) {
+    load({byString("Marker", "VKTEST-PAYLOAD")});
+    engine.setFilterFiles(false);
+    engine.setNeutralizeMethods(DetectionAction::Ask);  // unanswered: reported only
+    auto kept = tree.write("kept.exe", kVirus);
+    auto cleaned = tree.write("cleaned.exe", kVirus);
+    engine.resetScanningStatistics();
+    engine.resetFarwatch();
+    scanTree();
+    ASSERT_EQ(engine.detections(), 2);
+    engine.setStopScanningProcess(true);  // a stopped scan: its decisions still count
+
+    DetectionOutcome done = engine.actOnReported(kept.string(), "Marker", DetectionAction::Delete);
+    EXPECT_TRUE(done.succeeded) << done.failure;
+    EXPECT_EQ(done.action, DetectionAction::Delete);
+    EXPECT_FALSE(std::filesystem::exists(kept));
+
+    tree.write("cleaned.exe", "MZ nothing here any more");
+    DetectionOutcome refused = engine.actOnReported(cleaned.string(), "Marker", DetectionAction::Delete);
+    EXPECT_FALSE(refused.succeeded);
+    EXPECT_EQ(refused.failure, "it no longer holds Marker");
+    EXPECT_TRUE(std::filesystem::exists(cleaned));
+
+    DetectionOutcome gone = engine.actOnReported(kept.string(), "Marker", DetectionAction::Rename);
+    EXPECT_FALSE(gone.succeeded);
+
+    EXPECT_EQ(engine.filesScanned(), 2);
+    EXPECT_EQ(engine.detections(), 2);
+    EXPECT_EQ(engine.filesDeleted(), 1);
+    EXPECT_EQ(engine.filesNotScanned(), 0);
+    EXPECT_EQ(engine.farwatchLog().size(), 2u);
+    EXPECT_TRUE(engine.failedActions().empty());
+    EXPECT_TRUE(engine.stopScanningProcess());
+    EXPECT_EQ(events.outcomes.back().action, DetectionAction::Delete);  // the listener heard the action
+}

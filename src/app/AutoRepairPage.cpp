@@ -18,6 +18,7 @@
 #include "app/SelectAllOnFocus.h"
 #include "app/TextFit.h"
 #include "script/Console.h"
+#include "script/DriveRemoval.h"
 #include "script/ScriptIniEngine.h"
 #include "script/ScriptStop.h"
 #include "script/host/ScriptHost.h"
@@ -208,6 +209,7 @@ void AutoRepairPage::runVbsScript(const std::string& path) {
     QFile file(fromBytes(path));
     if (file.open(QIODevice::ReadOnly)) bytes = file.readAll().toStdString();
     console_.clear();
+    host_.keepRemovals(script::removalKeepingFor(path));
     vbs::ScriptResult result = host_.runScript(script::scriptTextFromBytes(bytes));
     if (result.stopped) {
         script::appendStoppedLine(console_);

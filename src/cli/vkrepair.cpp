@@ -20,6 +20,7 @@
 #include "platform/base/Text.h"
 #include "platform/linux/RegistryStore.h"
 #include "script/Console.h"
+#include "script/DriveRemoval.h"
 #include "script/KastScriptFiles.h"
 #include "script/ScriptIniEngine.h"
 #include "script/ScriptStop.h"
@@ -119,6 +120,7 @@ int runVbsKastScript(const std::string& path) {
     console.addListener(&printer);
     TerminalFolderPrompt prompt;
     script::ScriptHost host(console, nullptr, &prompt);
+    host.keepRemovals(script::removalKeepingFor(path));
     gHost = &host;
     vbs::ScriptResult result = host.runScript(script::scriptTextFromBytes(bytes));
     gHost = nullptr;

@@ -194,6 +194,7 @@ void AutoRepairPage::runScript(const std::string& path, script::KastScriptKind k
             runVbsScript(path);
         } else {
             console_.clear();
+            iniEngine_.keepRemovals(script::removalKeepingFor(path));
             iniEngine_.runIniKastScript(path);
             if (iniEngine_.lastRunStopped()) script::appendStoppedLine(console_);
         }

@@ -190,6 +190,7 @@ int main(int argc, char** argv) {
     engine.setConsole(&console);
     engine.setListener(&errors);
     // No clipboard without a window: the engine's copy is skipped.
+    engine.keepRemovals(script::removalKeepingFor(path));
     gIniEngine = &engine;
     engine.runIniKastScript(path);
     gIniEngine = nullptr;

@@ -64,9 +64,11 @@ DriveRemoval removeInsideDrive(const std::string& root, std::string_view path, c
         return notRemoved("it cannot be read");
     std::string kept, storedId;
     if (keeping.quarantine) {
-        auto stored = keeping.quarantine->store(file, root + "/" + *relative, keeping.detection);
+        // Recorded under its names as they are on the disk, where restore puts it back.
+        const std::string onDisk = platform::pathInsideDrive(root, *relative).value_or(root + "/" + *relative);
+        auto stored = keeping.quarantine->store(file, onDisk, keeping.detection);
         storedId = stored.id;
-        if (!stored.id.empty()) kept = "kept in the quarantine (" + stored.id + ")";
+        if (!stored.id.empty()) kept = "kept in the quarantine as " + stored.id;
         else if (stored.error.starts_with("larger than")) kept = "deleted for good: too large for the quarantine";
         else return notRemoved("the quarantine cannot keep it: " + stored.error);
     } else {

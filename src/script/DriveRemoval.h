@@ -23,7 +23,8 @@ RemovalKeeping removalKeepingFor(const std::string& scriptPath);
 
 struct DriveRemoval {
     bool removed = false;
-    // "kept in the quarantine (ID)", "deleted for good: ..." or why it was not deleted.
+    // "kept in the quarantine as ID", "deleted for good: ...", "removed itself,
+    // nothing followed" (not a regular file) or "not deleted: " and why.
     std::string outcome;
 };
 

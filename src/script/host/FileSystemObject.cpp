@@ -531,6 +531,8 @@ Variant FileSystemObject::invoke(std::string_view name, InvokeKind, CallArgs arg
         return Variant();
     }
     if (equalsNoCase(name, "CopyFile")) {
+        struct stat st {};
+        if (::stat(hostargs::path(args, 0).c_str(), &st) == 0 && isSpecial(st)) failNotRegular();
         auto files = matching(hostargs::path(args, 0), false);
         std::string to = hostargs::path(args, 1);
         bool overwrite = optBool(args, 2, true);

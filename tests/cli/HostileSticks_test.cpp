@@ -266,9 +266,9 @@ TEST_P(HostileSticks, NothingOffTheStickChangesAndTheWormIsKept) {
     // The shield, a real folder with a real Readme.txt.
     struct stat st {};
     ASSERT_EQ(::lstat((stick() / "Autorun.inf").c_str(), &st), 0);
-    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    ASSERT_TRUE(S_ISDIR(st.st_mode)) << console;
     ASSERT_EQ(::lstat((stick() / "Autorun.inf/Readme.txt").c_str(), &st), 0);
-    EXPECT_TRUE(S_ISREG(st.st_mode));
+    ASSERT_TRUE(S_ISREG(st.st_mode)) << console;  // read only then: a FIFO would block the test
     EXPECT_EQ(st.st_nlink, 1u);
     EXPECT_EQ(vk::test::readFile(stick() / "Autorun.inf/Readme.txt"), kReadme);
 
@@ -306,7 +306,7 @@ TEST_P(HostileSticks, AutoScanTouchesNothingOffTheStick) {
     const auto result = vk::scan::cleanAutorun(stick().string(), "https://vandrelkast.example.org/");
     EXPECT_TRUE(result.protectionPlanted);
     EXPECT_EQ(stateOf(dir / "outside"), outsideBefore);
-    EXPECT_FALSE(isFifo(stick() / "Autorun.inf/Readme.txt"));
+    ASSERT_FALSE(isFifo(stick() / "Autorun.inf/Readme.txt"));
     EXPECT_EQ(vk::test::readFile(stick() / "Autorun.inf/Readme.txt"), kReadme);
 }
 

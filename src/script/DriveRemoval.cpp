@@ -6,6 +6,7 @@
 #include "platform/EntryInsideDrive.h"
 #include "platform/FileAttributes.h"
 #include "platform/FileDescriptor.h"
+#include "platform/FileSystem.h"
 #include "platform/ProgramFolder.h"
 
 namespace vk::script {
@@ -82,6 +83,21 @@ DriveRemoval removeInsideDrive(const std::string& root, std::string_view path, c
         return notRemoved("it cannot be deleted");
     }
     return {true, kept};
+}
+
+}  // namespace vk::script
+
+namespace vk::script {
+
+std::optional<DriveRemoval> removeOnRemovableDrive(const std::string& path, const RemovalKeeping& keeping) {
+    if (path.empty() || path.front() != '/') return std::nullopt;
+    for (const platform::Drive& drive : platform::FileSystem().drives()) {
+        if (drive.type != platform::DriveType::Removable || drive.path.empty()) continue;
+        std::string root = drive.path;
+        while (root.size() > 1 && root.back() == '/') root.pop_back();
+        if (root != "/" && path.starts_with(root + "/")) return removeInsideDrive(root, path, keeping);
+    }
+    return std::nullopt;
 }
 
 }  // namespace vk::script

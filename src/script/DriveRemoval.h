@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -36,6 +37,10 @@ struct DriveRemoval {
 // in the quarantine before it goes; a symbolic link, FIFO, device or socket
 // is removed itself. Folders are never removed. betweenCheckAndAct runs after
 // the path was checked and before anything is removed (for tests).
+// The same for a path given whole: nullopt when it lies on no removable
+// drive (the caller deletes as it would anywhere else).
+std::optional<DriveRemoval> removeOnRemovableDrive(const std::string& path, const RemovalKeeping& keeping);
+
 DriveRemoval removeInsideDrive(const std::string& root, std::string_view path, const RemovalKeeping& keeping,
                                const std::function<void()>& betweenCheckAndAct = {});
 

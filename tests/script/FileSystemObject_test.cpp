@@ -211,5 +211,28 @@ TEST_F(FsoTest, DrivesFromEnvironment) {
     EXPECT_EQ(run("IOMessage fso.Drives.Item(D & \"/d1\").Path = D & \"/d1\""), "True");
 }
 
+// Every way a script deletes a file of a removable drive keeps it first; a
+// fixed drive's files go as before.
+TEST_F(FsoTest, DeletionsOnARemovableDriveAreKept) {
+    for (const char* name : {"stick/a.vbs", "stick/sub/b.vbs", "stick/c.vbs", "disk/d.vbs"}) dir.write(name, name);
+    std::string spec = (dir / "stick").string() + "|1|1;" + (dir / "disk").string() + "|2|1";
+    test::ScopedEnv env("VANDRELKAST_DRIVES", spec.c_str());
+    auto quarantine = std::make_shared<platform::Quarantine>((dir / "quarantine").string(), 1 << 20);
+    host.keepRemovals({quarantine, "Cleaner"});
+    std::string out = run("fso.DeleteFile D & \"/stick/a.vbs\"\r\nfso.GetFile(D & \"/stick/sub/b.vbs\").Delete\r\n"
+                          "FileIO.DeleteFile D & \"/stick/c.vbs\"\r\nfso.DeleteFile D & \"/disk/d.vbs\"");
+    auto items = quarantine->list();
+    ASSERT_EQ(items.size(), 3u) << out;
+    for (const auto& item : items) {
+        EXPECT_EQ(item.detection, "Cleaner");
+        EXPECT_NE(out.find(item.path + ": kept in the quarantine as " + item.id), std::string::npos) << out;
+        EXPECT_FALSE(fs::exists(item.path));
+        EXPECT_EQ(quarantine->restore(item.id), "");
+        EXPECT_EQ(test::readFile(item.path), fs::path(item.path).lexically_relative(dir.path()).string());
+    }
+    EXPECT_FALSE(fs::exists(dir / "disk/d.vbs"));
+    EXPECT_EQ(out.find("d.vbs"), std::string::npos) << out;
+}
+
 }  // namespace
 }  // namespace vk::script

@@ -169,6 +169,12 @@ void deleteFolderTree(const std::string& p) {
     if (ec) fail(vbs::err::PermissionDenied);
 }
 
+// A removable drive's file goes to the quarantine first.
+bool deleteFile(const std::string& path) {
+    if (auto kept = hostargs::deleteOnRemovableDrive(path)) return kept->removed;
+    return clearAttributesAndDelete(path);
+}
+
 class FolderObject;
 Ref<FolderObject> makeFolder(const std::string& path);
 
@@ -278,7 +284,7 @@ Variant FileObject::invoke(std::string_view name, InvokeKind, CallArgs args) {
     }
     if (equalsNoCase(name, "Delete")) {
         if (!lexists(path_)) fail(vbs::err::FileNotFound);
-        if (!clearAttributesAndDelete(path_)) fail(vbs::err::PermissionDenied);
+        if (!deleteFile(path_)) fail(vbs::err::PermissionDenied);
         return Variant();
     }
     if (equalsNoCase(name, "Copy")) {
@@ -521,7 +527,7 @@ Variant FileSystemObject::invoke(std::string_view name, InvokeKind, CallArgs arg
         auto files = matching(hostargs::path(args, 0), false);
         if (files.empty()) fail(vbs::err::FileNotFound);
         for (const auto& f : files)
-            if (!clearAttributesAndDelete(f)) fail(vbs::err::PermissionDenied);
+            if (!deleteFile(f)) fail(vbs::err::PermissionDenied);
         return Variant();
     }
     if (equalsNoCase(name, "DeleteFolder")) {

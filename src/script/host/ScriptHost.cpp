@@ -32,7 +32,7 @@ ScriptHost::ScriptHost(Console& console, platform::EventPump* pump, FolderPrompt
     engine_.addObject("MD5Digest", md5_);
     engine_.addObject("SHA256", sha256_);
     engine_.addObject("FileIO", fileIo_);
-    engine_.addObject("ShellLink", vbs::Ref<vbs::Object>(new ShellLinkObject(&keeping_)));
+    engine_.addObject("ShellLink", vbs::Ref<vbs::Object>(new ShellLinkObject));
     // A script that loops without Pause still lets the window breathe (and
     // Stop). The engine's first call comes at the very first statement, before
     // there is anything to show: skipped.
@@ -48,6 +48,7 @@ ScriptHost::ScriptHost(Console& console, platform::EventPump* pump, FolderPrompt
 vbs::ScriptResult ScriptHost::runScript(const std::string& text) {
     io_->resetStop();
     hostargs::ScopedPathNotices notices(io_->console());
+    hostargs::ScopedRemovalKeeping keeping(&keeping_);
     return engine_.executeStatement(text);
 }
 

@@ -38,8 +38,9 @@ public:
     // Runs the whole text in one call; ok, or the error that stopped it.
     vbs::ScriptResult runScript(const std::string& text);
 
-    // Where ShellLink.DeleteInDrive keeps what it removes, and under which
-    // detection (the script's name); without a call it deletes for good.
+    // Where the script's deletions on removable drives (ShellLink.DeleteInDrive,
+    // DeleteFile, File.Delete, FileIO.DeleteFile) are kept, and under which
+    // detection (the script's name); without a call they are for good.
     void keepRemovals(RemovalKeeping keeping) { keeping_ = std::move(keeping); }
 
     // Thread- and signal-safe: ends the running script at its next statement

@@ -19,9 +19,8 @@ Variant ShellLinkObject::invoke(std::string_view name, InvokeKind, CallArgs args
         return Variant::fromUtf8(inside.value_or(std::string()));
     }
     if (equalsNoCase(name, "DeleteInDrive")) {
-        static const RemovalKeeping none;
         DriveRemoval removal =
-            removeInsideDrive(hostargs::path(args, 0), hostargs::text(args, 1), keeping_ ? *keeping_ : none);
+            removeInsideDrive(hostargs::path(args, 0), hostargs::text(args, 1), hostargs::removalKeeping());
         return Variant::fromUtf8(removal.outcome);
     }
     if (equalsNoCase(name, "PlantShield")) {

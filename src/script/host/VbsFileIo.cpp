@@ -96,7 +96,8 @@ Variant VbsFileIo::invoke(std::string_view name, InvokeKind, CallArgs args) {
         if (equalsNoCase(name, "DeleteFile")) {
             std::string p = hostargs::path(args, 0);
             struct stat st {};
-            if (::lstat(p.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) platform::FileDescriptor::unlink(p);
+            if (::lstat(p.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) && !hostargs::deleteOnRemovableDrive(p))
+                platform::FileDescriptor::unlink(p);
             return Variant();
         }
         if (equalsNoCase(name, "SetAttributes")) {

@@ -21,6 +21,7 @@
 #include "platform/base/Text.h"
 #include "platform/linux/RegistryStore.h"
 #include "script/Console.h"
+#include "script/DriveRemoval.h"
 #include "script/KastScriptFiles.h"
 #include "script/ScriptIniEngine.h"
 #include "script/ScriptStop.h"
@@ -120,6 +121,7 @@ int runVbsKastScript(const std::string& path) {
     console.addListener(&printer);
     TerminalFolderPrompt prompt;
     script::ScriptHost host(console, nullptr, &prompt);
+    host.keepRemovals(script::removalKeepingFor(path));
     gHost = &host;
     vbs::ScriptResult result = host.runScript(script::scriptTextFromBytes(bytes));
     gHost = nullptr;
@@ -190,6 +192,7 @@ int main(int argc, char** argv) {
     engine.setConsole(&console);
     engine.setListener(&errors);
     // No clipboard without a window: the engine's copy is skipped.
+    engine.keepRemovals(script::removalKeepingFor(path));
     gIniEngine = &engine;
     engine.runIniKastScript(path);
     gIniEngine = nullptr;

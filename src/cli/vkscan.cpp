@@ -363,6 +363,13 @@ int main(int argc, char** argv) {
             if (!engine.stopScanningProcess()) engine.scanFolder(path, true);
             continue;
         }
+        if (!S_ISREG(st.st_mode)) {
+            // A FIFO or device named here would block the scan or never end.
+            output.finish();
+            report.err(cli::escapeControls(path) + ": cannot be read (not a regular file)");
+            badPath = true;
+            continue;
+        }
         if (opt.maxSize && static_cast<std::uint64_t>(st.st_size) > static_cast<std::uint64_t>(*opt.maxSize) * 1048576u)
             continue;
         struct stat lst;

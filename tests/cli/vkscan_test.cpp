@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -292,6 +293,19 @@ TEST_F(VkScan, ErrorsExitTwo) {
     auto help = run({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("Usage: vkscan"), std::string::npos);
+}
+
+TEST_F(VkScan, AFifoOrDeviceNamedHereIsNotReadAndExitsTwo) {
+    const std::string fifo = (tree / "pipe").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& path : {fifo, std::string("/dev/zero")}) {
+        // A time limit of its own: a scan that opened the FIFO would wait for a writer.
+        auto r = vk::test::runProgram("/usr/bin/timeout", {"-s", "KILL", "60", program_, path},
+                                      {{"VANDRELKAST_HOME", home.str()}, {"XDG_DATA_HOME", data.str()}});
+        EXPECT_EQ(r.status, 2) << path << "\n" << r.out << r.err;
+        EXPECT_NE(r.err.find(path + ": cannot be read (not a regular file)\n"), std::string::npos) << r.err;
+        EXPECT_NE(r.out.find("Files scanned:  0"), std::string::npos) << r.out;
+    }
 }
 
 }  // namespace

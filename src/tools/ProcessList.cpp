@@ -185,13 +185,10 @@ void ProcessList::refresh() {
             // Under Wine the file that matters is the Windows program, not the loader.
             std::string_view loader = entry.path;
             if (entry.deleted) loader.remove_suffix(kDeletedSuffix.size());
-            if (auto program = wineProgramPath(procDir, std::string(loader))) {
-                struct stat file {};
-                entry.path = std::move(*program);
+            if (auto program = wineProgram(procDir, std::string(loader))) {
+                entry.path = std::move(program->path);
                 entry.deleted = false;
-                entry.executable = ::lstat(entry.path.c_str(), &file) == 0
-                                       ? ExecutableIdentity(platform::FileId::of(file))
-                                       : std::nullopt;
+                entry.executable = program->identity;
             }
             entries_.push_back(std::move(entry));
         }

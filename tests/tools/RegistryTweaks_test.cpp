@@ -6,7 +6,9 @@
 #include <sys/wait.h>
 
 #include <filesystem>
+#include <memory>
 
+#include "support/ChildProcess.h"
 #include "support/TestRegistry.h"
 #include "tools/ProcessList.h"
 
@@ -84,22 +86,16 @@ TEST(RegistryTweaks, BlankTitleDeletesBlankHomePageWrites) {
     EXPECT_EQ(readTweakText(kTweakTexts[kTweakShell]), "42");
 }
 
-// Copies of sleep named as the Windows shell, so only the test's own children match.
+// Copies of the stand-in named as the Windows shell, so only the test's own children match.
 TEST(RegistryTweaks, ApplyChangesRestartsOnlyTheFirstShellFound) {
     test::TempDir dir;
     std::vector<std::string> paths;
-    std::vector<pid_t> pids;
+    std::vector<std::unique_ptr<test::ChildProcess>> shells;
     for (const char* sub : {"a", "b"}) {
-        auto target = dir / sub / "EXPLORER.EXE";
-        std::filesystem::create_directories(target.parent_path());
-        std::filesystem::copy_file("/bin/sleep", target);
-        std::filesystem::permissions(target, std::filesystem::perms::owner_all);
-        std::string path = target.string();
-        char* argv[] = {path.data(), const_cast<char*>("30"), nullptr};
-        pid_t pid = 0;
-        ASSERT_EQ(posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv, environ), 0);
-        paths.push_back(path);
-        pids.push_back(pid);
+        auto target = test::copyProgram(dir, std::string(sub) + "/EXPLORER.EXE");
+        paths.push_back(target.string());
+        shells.push_back(std::make_unique<test::ChildProcess>(target));
+        ASSERT_TRUE(shells.back()->started());
     }
     ProcessList list;
     std::int64_t first = -1;
@@ -115,13 +111,8 @@ TEST(RegistryTweaks, ApplyChangesRestartsOnlyTheFirstShellFound) {
     ASSERT_TRUE(restarted);
     EXPECT_EQ(*restarted, firstPath);
     EXPECT_EQ(started, std::vector<std::string>{firstPath});
-    int status = 0;
-    pid_t killed = firstIsA ? pids[0] : pids[1];
-    pid_t kept = firstIsA ? pids[1] : pids[0];
-    EXPECT_EQ(waitpid(killed, &status, WNOHANG), killed);
-    EXPECT_EQ(waitpid(kept, &status, WNOHANG), 0);
-    kill(kept, SIGKILL);
-    waitpid(kept, &status, 0);
+    EXPECT_TRUE(shells[firstIsA ? 0 : 1]->endedAlready());
+    EXPECT_FALSE(shells[firstIsA ? 1 : 0]->endedAlready());
 }
 
 TEST(RegistryTweaks, ApplyChangesWithoutAShellDoesNothing) {

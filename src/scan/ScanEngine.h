@@ -101,6 +101,10 @@ public:
     void scanFilesInFolder(const std::string& path);
     // One file, whatever its size or name; a link is not followed.
     void scanFile(const std::string& path);
+    // A running program whose file has lost its name, read through its
+    // /proc/PID/exe and reported as shownPath; it can be kept in the
+    // quarantine but not deleted or renamed.
+    void scanProcessImage(const std::string& procExe, const std::string& shownPath);
     bool isExtensionFiltered(std::string_view extension) const;
 
     // Detections since the last reset: (virus name, file path).
@@ -145,6 +149,8 @@ private:
                      const std::vector<platform::FolderEntry>& entries);
     void scanEntry(const platform::FileDescriptor& folder, const std::string& name, const std::string& path,
                    const platform::FileId* expected);
+    void scanOpened(const platform::FileDescriptor& folder, const std::string& name, const std::string& path,
+                    const platform::FileDescriptor& file);
     void actOn(const platform::FileDescriptor& folder, const std::string& name, const std::string& path,
                const platform::FileDescriptor& file, const SignatureEntry& entry);
     DetectionOutcome neutralize(const platform::FileDescriptor& folder, const std::string& name,

@@ -230,6 +230,18 @@ bool ProcessList::exeMatches(std::int64_t index, std::string_view path) const {
     return platform::equalFolded(exe, path);
 }
 
+std::string ProcessList::readablePath(std::int64_t index) const {
+    const Entry* e = entryAt(index);
+    if (!e || e->path.empty()) return {};
+    if (!e->deleted) return exePath(index);
+    // The number may belong to another process by now.
+    const std::string procDir = "/proc/" + std::to_string(e->id);
+    auto stat = readStat(e->id);
+    if (!stat || stat->startTime != e->startTime || !e->executable || executableOf(procDir) != e->executable)
+        return {};
+    return procDir + "/exe";
+}
+
 ExecutableIdentity ProcessList::executableIdentity(std::int64_t index) const {
     const Entry* e = entryAt(index);
     return e ? e->executable : std::nullopt;

@@ -33,6 +33,10 @@ public:
     // compares file names (letter case ignored); a program whose file was
     // deleted (shown by Linux as "PATH (deleted)") still runs from PATH.
     bool exeMatches(std::int64_t index, std::string_view path) const;
+    // Where the program's bytes can be read: its path, or for a program whose
+    // file was deleted /proc/PID/exe while that process still runs it. "" when
+    // the entry's process has gone.
+    std::string readablePath(std::int64_t index) const;
     // nullopt for an index outside 0..count() or an executable that could not be examined.
     ExecutableIdentity executableIdentity(std::int64_t index) const;
 

@@ -181,7 +181,7 @@ void ProcessList::refresh() {
             bool deleted = path->ends_with(kDeletedSuffix) && ::stat((procDir + "/exe").c_str(), &image) == 0 &&
                            image.st_nlink == 0;
             Entry entry{static_cast<std::uint32_t>(id), std::move(*path), stat->startTime, executableOf(procDir),
-                        deleted};
+                        deleted, std::nullopt};
             // Under Wine the file that matters is the Windows program, not the loader.
             std::string_view loader = entry.path;
             if (entry.deleted) loader.remove_suffix(kDeletedSuffix.size());
@@ -189,6 +189,7 @@ void ProcessList::refresh() {
                 entry.path = std::move(program->path);
                 entry.deleted = false;
                 entry.executable = program->identity;
+                entry.wine = std::move(program->launch);
             }
             entries_.push_back(std::move(entry));
         }
@@ -240,6 +241,11 @@ std::string ProcessList::readablePath(std::int64_t index) const {
     if (!stat || stat->startTime != e->startTime || !e->executable || executableOf(procDir) != e->executable)
         return {};
     return procDir + "/exe";
+}
+
+const WineLaunch* ProcessList::wineLaunch(std::int64_t index) const {
+    const Entry* e = entryAt(index);
+    return e && e->wine ? &*e->wine : nullptr;
 }
 
 ExecutableIdentity ProcessList::executableIdentity(std::int64_t index) const {

@@ -120,8 +120,12 @@ std::optional<std::string> readProcFile(const std::string& path, std::size_t lim
 
 namespace {
 
-// The Unix path of the file argv[0] claims, not yet checked.
-std::optional<std::string> claimedProgram(const std::string& procDir, const std::string& exe) {
+struct Claim {
+    std::string path;  // the Unix path of the file argv[0] claims, not yet checked
+    WineLaunch launch;
+};
+
+std::optional<Claim> claimedProgram(const std::string& procDir, const std::string& exe) {
     const std::string_view loader = baseName(exe);
     if (!loader.starts_with("wine")) return std::nullopt;
     const auto cmdline = readProcFile(procDir + "/cmdline");
@@ -133,9 +137,22 @@ std::optional<std::string> claimedProgram(const std::string& procDir, const std:
     if (argv0.empty() || isWineLoader(baseName(argv0))) return std::nullopt;
     if (argv0.starts_with("\\??\\") || argv0.starts_with("\\\\?\\")) argv0.erase(0, 4);
     if (argv0.empty()) return std::nullopt;
+    Claim claim;
+    claim.launch.command = argv0;
+    // The loader pads the command line with empty arguments.
+    for (std::size_t pos = cmdline->find('\0'); pos != std::string::npos && pos + 1 < cmdline->size();) {
+        const std::size_t end = cmdline->find('\0', pos + 1);
+        std::string argument = cmdline->substr(pos + 1, end == std::string::npos ? end : end - pos - 1);
+        if (!argument.empty()) claim.launch.arguments.push_back(std::move(argument));
+        pos = end;
+    }
     // A Unix argv[0] is taken only for a Windows program, so that a process
     // posing as a loader cannot point the inspector at any file it likes.
-    if (argv0.front() == '/') return windowsProgram ? std::optional<std::string>(argv0) : std::nullopt;
+    if (argv0.front() == '/') {
+        if (!windowsProgram) return std::nullopt;
+        claim.path = argv0;
+        return claim;
+    }
     if (argv0.size() < 3 || argv0[1] != ':') return std::nullopt;
 
     const auto variables = readProcFile(procDir + "/environ");
@@ -155,7 +172,9 @@ std::optional<std::string> claimedProgram(const std::string& procDir, const std:
     const platform::ResolvedPath program = platform::resolveWindowsPath(argv0, letters);
     if (program.kind != platform::ResolvedPath::Kind::Found && program.kind != platform::ResolvedPath::Kind::Missing)
         return std::nullopt;
-    return program.path;
+    claim.path = program.path;
+    claim.launch.prefix = prefix.path;
+    return claim;
 }
 
 }  // namespace
@@ -163,21 +182,21 @@ std::optional<std::string> claimedProgram(const std::string& procDir, const std:
 std::optional<WineProgram> wineProgram(const std::string& procDir, const std::string& exe) {
     const auto claimed = claimedProgram(procDir, exe);
     if (!claimed) return std::nullopt;
-    const auto claimedIdentity = windowsExecutable(*claimed);
+    const auto claimedIdentity = windowsExecutable(claimed->path);
     const std::vector<Mapping> mapped = mappings(procDir);
     // The kernel's name, without the links the claim went through; it must
     // still be that file, and a Windows executable.
-    auto confirmed = [](const Mapping& m) -> std::optional<WineProgram> {
+    auto confirmed = [&claimed](const Mapping& m) -> std::optional<WineProgram> {
         const auto identity = windowsExecutable(m.path);
         if (!identity || *identity != m.identity) return std::nullopt;
-        return WineProgram{m.path, m.identity};
+        return WineProgram{m.path, m.identity, claimed->launch};
     };
     if (claimedIdentity)
         for (const Mapping& m : mapped)
             if (m.identity == *claimedIdentity) return confirmed(m);
     // Wine's own programs: the prefix holds a placeholder of the name, the
     // loader maps the built-in file of that name from Wine's library folder.
-    const std::string_view wanted = baseName(*claimed);
+    const std::string_view wanted = baseName(claimed->path);
     for (const Mapping& m : mapped)
         if (base::equalsNoCase(baseName(m.path), wanted))
             if (auto program = confirmed(m)) return program;

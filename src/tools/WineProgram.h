@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/FileDescriptor.h"
 
@@ -14,11 +15,21 @@ inline constexpr std::size_t kProcReadLimit = std::size_t{1} << 20;
 // At most limit bytes of a /proc file; nullopt when it cannot be read.
 std::optional<std::string> readProcFile(const std::string& path, std::size_t limit = kProcReadLimit);
 
+// How the process was started under Wine, so that it can be started again:
+// its prefix ("" when it named a Unix path), the command as Wine was given it
+// (C:\...\x.exe) and the non-empty arguments after it.
+struct WineLaunch {
+    std::string prefix;
+    std::string command;
+    std::vector<std::string> arguments;
+};
+
 // The Windows program a process runs under Wine, as the kernel names the
 // file it has mapped, and that file's identity.
 struct WineProgram {
     std::string path;
     platform::FileId identity;
+    WineLaunch launch;
 };
 
 // procDir is the process's /proc folder, exe the file it runs (a Wine loader:

@@ -140,6 +140,31 @@ protected:
         }
     }
     QAction* action(const char* name) const { return page->processMenu()->findChild<QAction*>(QString::fromLatin1(name)); }
+    // A copy of the stand-in that carries the signature's marker: trailing
+    // bytes do not stop a program from running.
+    fs::path markedCopy(const std::string& name) {
+        fs::path marked = vk::test::copyProgram(dir, name);
+        std::FILE* f = std::fopen(marked.c_str(), "ab");
+        EXPECT_NE(f, nullptr);
+        if (f) {
+            std::fputs(kMarker.c_str(), f);
+            std::fclose(f);
+        }
+        return marked;
+    }
+    // Scan file on the selection, the detection ignored: the name it showed.
+    QString scanSelection() {
+        ModalDriver driver;
+        QString shown;
+        driver.expect("frmDetection", [&](QWidget* d) {
+            shown = vk::apptest::child<QLabel>(d, "lblVirusName")->text();
+            vk::apptest::child<QAbstractButton>(d, "optAction3")->click();  // ignore
+            clickChild(d, "cmdOK");
+        });
+        action("mnuScanProcess")->trigger();
+        EXPECT_TRUE(driver.allHandled());
+        return shown;
+    }
 
     ScriptedDialogs dialogs;
     std::unique_ptr<ProgramHome> home;
@@ -354,29 +379,12 @@ TEST_F(ProcessPageWithoutQuarantine, TerminateAndDeleteDeletesForGood) {
 }
 
 TEST_F(ProcessPage, ScanFileRunsTheScannerOnTheExecutable) {
-    fs::path marked = vk::test::copyProgram(dir, "marked.exe");
-    {
-        // Trailing bytes do not stop a program from running.
-        std::FILE* f = std::fopen(marked.c_str(), "ab");
-        ASSERT_NE(f, nullptr);
-        std::fputs(kMarker.c_str(), f);
-        std::fclose(f);
-    }
-    ChildProcess child(marked);
+    ChildProcess child(markedCopy("marked.exe"));
     ASSERT_TRUE(child.started());
     auto clean = run("clean.exe");
     visit();
     select({"marked.exe", "clean.exe"});
-    ModalDriver driver;
-    QString shown;
-    driver.expect("frmDetection", [&](QWidget* d) {
-        shown = vk::apptest::child<QLabel>(d, "lblVirusName")->text();
-        vk::apptest::child<QAbstractButton>(d, "optAction3")->click();  // ignore
-        clickChild(d, "cmdOK");
-    });
-    action("mnuScanProcess")->trigger();
-    EXPECT_TRUE(driver.allHandled());
-    EXPECT_EQ(shown, QStringLiteral("Worm.Proc"));
+    EXPECT_EQ(scanSelection(), QStringLiteral("Worm.Proc"));
     EXPECT_EQ(w->scanEngine().filesScanned(), 2);
     ASSERT_EQ(w->scanEngine().farwatchLog().size(), 1u);
     EXPECT_EQ(w->scanEngine().farwatchLog()[0].path, marked.string());
@@ -517,13 +525,7 @@ TEST_F(ProcessPage, ViewInfoShowsTheFileAndItsDigestsAfterTheWindowOpens) {
 // Malware often deletes its file once it runs: the line says so, and the
 // program is still read, through its process, by View info and Scan file.
 TEST_F(ProcessPage, ADeletedProgramIsShownAsDeletedAndStillInspectedAndScanned) {
-    fs::path marked = vk::test::copyProgram(dir, "vanishing.exe");
-    {
-        std::FILE* f = std::fopen(marked.c_str(), "ab");
-        ASSERT_NE(f, nullptr);
-        std::fputs(kMarker.c_str(), f);
-        std::fclose(f);
-    }
+    const fs::path marked = markedCopy("vanishing.exe");
     const std::string bytes = vk::test::readFile(marked);
     ChildProcess child(marked);
     ASSERT_TRUE(child.started());
@@ -553,15 +555,7 @@ TEST_F(ProcessPage, ADeletedProgramIsShownAsDeletedAndStillInspectedAndScanned) 
     EXPECT_EQ(crc, digestsOf(bytes).first);
     EXPECT_EQ(md5, digestsOf(bytes).second);
 
-    QString detected;
-    driver.expect("frmDetection", [&](QWidget* d) {
-        detected = vk::apptest::child<QLabel>(d, "lblVirusName")->text();
-        vk::apptest::child<QAbstractButton>(d, "optAction3")->click();  // ignore
-        clickChild(d, "cmdOK");
-    });
-    action("mnuScanProcess")->trigger();
-    EXPECT_TRUE(driver.allHandled());
-    EXPECT_EQ(detected, QStringLiteral("Worm.Proc"));
+    EXPECT_EQ(scanSelection(), QStringLiteral("Worm.Proc"));
     EXPECT_EQ(w->scanEngine().filesScanned(), 1);
 }
 

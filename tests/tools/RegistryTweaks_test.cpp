@@ -86,7 +86,8 @@ TEST(RegistryTweaks, BlankTitleDeletesBlankHomePageWrites) {
     EXPECT_EQ(readTweakText(kTweakTexts[kTweakShell]), "42");
 }
 
-// Copies of the stand-in named as the Windows shell, so only the test's own children match.
+// Copies of the stand-in named as the Windows shell, in the test's folder:
+// only the test's own children count.
 TEST(RegistryTweaks, ApplyChangesRestartsOnlyTheFirstShellFound) {
     test::TempDir dir;
     std::vector<std::string> paths;
@@ -98,31 +99,63 @@ TEST(RegistryTweaks, ApplyChangesRestartsOnlyTheFirstShellFound) {
         ASSERT_TRUE(shells.back()->started());
     }
     ProcessList list;
-    std::int64_t first = -1;
-    for (std::int64_t i = 0; i <= list.count() && first < 0; ++i)
-        if (list.exePath(i).find("xplorer") != std::string::npos || list.exePath(i).find("XPLORER") != std::string::npos)
-            first = i;
-    ASSERT_GE(first, 0);
-    const std::string firstPath = list.exePath(first);
+    std::string firstPath;
+    for (std::int64_t i = 0; i <= list.count() && firstPath.empty(); ++i)
+        if (list.exePath(i) == paths[0] || list.exePath(i) == paths[1]) firstPath = list.exePath(i);
+    ASSERT_FALSE(firstPath.empty());
     const bool firstIsA = firstPath == paths[0];
 
-    std::vector<std::string> started;
-    auto restarted = restartShell(list, [&](const std::string& p) { started.push_back(p); });
+    std::vector<ShellCommand> started;
+    auto restarted = restartShell(
+        list, [&](const ShellCommand& c) { started.push_back(c); return true; }, dir.str());
     ASSERT_TRUE(restarted);
-    EXPECT_EQ(*restarted, firstPath);
-    EXPECT_EQ(started, std::vector<std::string>{firstPath});
+    EXPECT_EQ(restarted->path, firstPath);
+    EXPECT_TRUE(restarted->started);
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0].program, firstPath);
+    EXPECT_TRUE(started[0].arguments.empty());
+    EXPECT_EQ(started[0].winePrefix, "");
     EXPECT_TRUE(shells[firstIsA ? 0 : 1]->endedAlready());
     EXPECT_FALSE(shells[firstIsA ? 1 : 0]->endedAlready());
 }
 
+// Wine's shell is a Windows program: it is started again through wine in its
+// prefix, with its arguments, and a start that fails is reported.
+TEST(RegistryTweaks, ApplyChangesRestartsWinesShellThroughWine) {
+    test::TempDir dir;
+    const std::string prefix = (dir / "prefix").string();
+    dir.write("prefix/drive_c/windows/system32/explorer.exe", "MZ placeholder");
+    std::filesystem::create_directories(dir / "prefix" / "dosdevices");
+    std::filesystem::create_symlink("../drive_c", dir / "prefix" / "dosdevices" / "c:");
+    const auto builtin = dir.write("lib/wine/x86_64-windows/explorer.exe", "MZ built-in");
+    const auto loader = test::copyProgram(dir, "lib/wine/wine64");
+    test::ChildProcess shell(loader, {"C:\\windows\\system32\\explorer.exe", "--map", builtin.string(), "30"},
+                             {"WINEPREFIX=" + prefix});
+    ASSERT_TRUE(shell.started());
+    ProcessList list;
+    std::vector<ShellCommand> started;
+    auto restarted = restartShell(
+        list, [&](const ShellCommand& c) { started.push_back(c); return false; }, dir.str());
+    ASSERT_TRUE(restarted);
+    EXPECT_EQ(restarted->path, builtin.string());
+    EXPECT_FALSE(restarted->started);
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0].program, "wine");
+    EXPECT_EQ(started[0].arguments,
+              (std::vector<std::string>{"C:\\windows\\system32\\explorer.exe", "--map", builtin.string(), "30"}));
+    EXPECT_EQ(started[0].winePrefix, prefix);
+    EXPECT_TRUE(shell.reapedByKill());
+}
+
 TEST(RegistryTweaks, ApplyChangesWithoutAShellDoesNothing) {
+    test::TempDir dir;
+    test::ChildProcess other(test::copyProgram(dir, "notepad.exe"));
+    ASSERT_TRUE(other.started());
     ProcessList list;
     bool started = false;
-    // The test runs no program with that name.
-    for (std::int64_t i = 0; i <= list.count(); ++i)
-        if (list.exePath(i).find("explorer.exe") != std::string::npos) GTEST_SKIP() << "a shell runs here";
-    EXPECT_FALSE(restartShell(list, [&](const std::string&) { started = true; }));
+    EXPECT_FALSE(restartShell(list, [&](const ShellCommand&) { return started = true; }, dir.str()));
     EXPECT_FALSE(started);
+    EXPECT_FALSE(other.endedAlready());
 }
 
 }  // namespace

@@ -379,7 +379,8 @@ TEST_F(ProcessPageWithoutQuarantine, TerminateAndDeleteDeletesForGood) {
 }
 
 TEST_F(ProcessPage, ScanFileRunsTheScannerOnTheExecutable) {
-    ChildProcess child(markedCopy("marked.exe"));
+    const fs::path marked = markedCopy("marked.exe");
+    ChildProcess child(marked);
     ASSERT_TRUE(child.started());
     auto clean = run("clean.exe");
     visit();
@@ -522,6 +523,32 @@ TEST_F(ProcessPage, ViewInfoShowsTheFileAndItsDigestsAfterTheWindowOpens) {
     EXPECT_EQ(submitted, pathOf("info target"));
 }
 
+// What View info of the line of path shows once the digests are in.
+struct InfoShown {
+    std::string path;
+    QString name, size, crc, md5;
+};
+InfoShown viewInfoOf(ProcessInspectorPage* page, QTreeWidget* view, QTreeWidgetItem* item) {
+    view->clearSelection();
+    view->setCurrentItem(item);
+    item->setSelected(true);
+    ModalDriver driver;
+    InfoShown shown;
+    driver.expect("frmProcessInfo", [&](QWidget* d) {
+        auto* info = static_cast<ProcessInfoDialog*>(d);
+        shown.path = info->path();
+        shown.name = label(d, "lblFilename");
+        shown.size = label(d, "lblFileSize");
+        EXPECT_TRUE(QTest::qWaitFor([info] { return info->digestsShown(); }, 20000));
+        shown.crc = label(d, "lblCRC32");
+        shown.md5 = label(d, "lblMD5");
+        clickChild(d, "cmdClose");
+    });
+    clickChild(page, "cmdViewInfo");
+    EXPECT_TRUE(driver.allHandled());
+    return shown;
+}
+
 // Malware often deletes its file once it runs: the line says so, and the
 // program is still read, through its process, by View info and Scan file.
 TEST_F(ProcessPage, ADeletedProgramIsShownAsDeletedAndStillInspectedAndScanned) {
@@ -533,27 +560,11 @@ TEST_F(ProcessPage, ADeletedProgramIsShownAsDeletedAndStillInspectedAndScanned) 
     visit();
     QTreeWidgetItem* item = line(pathOf("vanishing.exe") + QStringLiteral(" (deleted)"));
     ASSERT_NE(item, nullptr);
-    view->clearSelection();
-    view->setCurrentItem(item);
-    item->setSelected(true);
-
-    ModalDriver driver;
-    QString name, size, crc, md5;
-    driver.expect("frmProcessInfo", [&](QWidget* d) {
-        auto* info = static_cast<ProcessInfoDialog*>(d);
-        name = label(d, "lblFilename");
-        size = label(d, "lblFileSize");
-        EXPECT_TRUE(QTest::qWaitFor([info] { return info->digestsShown(); }, 20000));
-        crc = label(d, "lblCRC32");
-        md5 = label(d, "lblMD5");
-        clickChild(d, "cmdClose");
-    });
-    clickChild(page, "cmdViewInfo");
-    EXPECT_TRUE(driver.allHandled());
-    EXPECT_EQ(name, QStringLiteral("vanishing.exe (deleted)"));
-    EXPECT_FALSE(size.isEmpty());
-    EXPECT_EQ(crc, digestsOf(bytes).first);
-    EXPECT_EQ(md5, digestsOf(bytes).second);
+    const InfoShown info = viewInfoOf(page, view, item);
+    EXPECT_EQ(info.name, QStringLiteral("vanishing.exe (deleted)"));
+    EXPECT_FALSE(info.size.isEmpty());
+    EXPECT_EQ(info.crc, digestsOf(bytes).first);
+    EXPECT_EQ(info.md5, digestsOf(bytes).second);
 
     EXPECT_EQ(scanSelection(), QStringLiteral("Worm.Proc"));
     EXPECT_EQ(w->scanEngine().filesScanned(), 1);
@@ -570,26 +581,11 @@ TEST_F(ProcessPage, AFileNameThatIsNoUtf8IsInspectedAndOpened) {
     visit();
     QTreeWidgetItem* item = line(vk::app::fromBytes(program.string()));
     ASSERT_NE(item, nullptr);
-    view->clearSelection();
-    view->setCurrentItem(item);
-    item->setSelected(true);
-
-    ModalDriver driver;
-    QString size, crc, md5;
-    driver.expect("frmProcessInfo", [&](QWidget* d) {
-        auto* info = static_cast<ProcessInfoDialog*>(d);
-        EXPECT_EQ(info->path(), program.string());
-        size = label(d, "lblFileSize");
-        EXPECT_TRUE(QTest::qWaitFor([info] { return info->digestsShown(); }, 20000));
-        crc = label(d, "lblCRC32");
-        md5 = label(d, "lblMD5");
-        clickChild(d, "cmdClose");
-    });
-    clickChild(page, "cmdViewInfo");
-    EXPECT_TRUE(driver.allHandled());
-    EXPECT_FALSE(size.isEmpty());
-    EXPECT_EQ(crc, digestsOf(bytes).first);
-    EXPECT_EQ(md5, digestsOf(bytes).second);
+    const InfoShown info = viewInfoOf(page, view, item);
+    EXPECT_EQ(info.path, program.string());
+    EXPECT_FALSE(info.size.isEmpty());
+    EXPECT_EQ(info.crc, digestsOf(bytes).first);
+    EXPECT_EQ(info.md5, digestsOf(bytes).second);
 }
 
 TEST(ProcessInfoWindow, AWindowsProgramShowsItsVersionAndItsOwnIcon) {

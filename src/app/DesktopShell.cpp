@@ -4,7 +4,6 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDesktopServices>
-#include <QFileInfo>
 
 #include "app/Dialogs.h"
 
@@ -47,13 +46,17 @@ bool openOrSay(Dialogs& dialogs, QWidget* owner, const QUrl& url) {
     return false;
 }
 
+QString localFileUri(const std::string& path) {
+    return QStringLiteral("file://") + QString::fromLatin1(QByteArray::fromStdString(path).toPercentEncoding("/"));
+}
+
 DesktopShell::DesktopShell(QObject* parent, QDBusConnection bus) : QObject(parent), bus_(bus) {}
 
-void DesktopShell::showFileLocation(const QString& file) {
+void DesktopShell::showFileLocation(const std::string& file) {
     callFileManager(QStringLiteral("ShowItems"), file, &DesktopShell::openFolder);
 }
 
-void DesktopShell::showFileProperties(const QString& file) {
+void DesktopShell::showFileProperties(const std::string& file) {
     callFileManager(QStringLiteral("ShowItemProperties"), file, &DesktopShell::showFileLocation);
 }
 
@@ -62,20 +65,22 @@ void DesktopShell::openWebAddress(const QUrl& address) {
     emit requestDone();
 }
 
-void DesktopShell::openFolder(const QString& file) {
-    const QUrl folder = QUrl::fromLocalFile(QFileInfo(file).absolutePath());
+void DesktopShell::openFolder(const std::string& file) {
+    const std::size_t slash = file.rfind('/');
+    // The desktop's opener takes a QUrl, which keeps UTF-8 names only.
+    const QUrl folder(localFileUri(slash == std::string::npos ? std::string(".") : slash == 0 ? "/" : file.substr(0, slash)));
     if (!openOnDesktop(folder)) emit openFailed(folder);
     emit requestDone();
 }
 
-void DesktopShell::callFileManager(const QString& method, const QString& file,
-                                   void (DesktopShell::*fallback)(const QString&)) {
+void DesktopShell::callFileManager(const QString& method, const std::string& file,
+                                   void (DesktopShell::*fallback)(const std::string&)) {
     if (!bus_.isConnected()) {
         (this->*fallback)(file);
         return;
     }
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kService, method);
-    call << QStringList{QUrl::fromLocalFile(file).toString()} << QString();
+    call << QStringList{localFileUri(file)} << QString();
     // Asynchronous: the window goes on while the file manager starts up.
     auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call, kTimeoutMs), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, file, fallback] {

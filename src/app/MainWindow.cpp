@@ -354,7 +354,7 @@ void MainWindow::buildWindow() {
                 panel = farwatchPage_;
                 break;
             case kRegistryTweaks:
-                registryTweaksPage_ = new RegistryTweaksPage(this);
+                registryTweaksPage_ = new RegistryTweaksPage(this, dialogs_);
                 panel = registryTweaksPage_;
                 break;
             case kStartupEntryViewer:

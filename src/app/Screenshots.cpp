@@ -242,7 +242,7 @@ int renderScreenshots(const QString& outDir) {
     }
     QString pe = qEnvironmentVariable("VANDRELKAST_SCREENSHOT_PE");
     if (pe.isEmpty()) pe = QCoreApplication::applicationFilePath();
-    ProcessInfoDialog info(&window, pe, loadWebSearches(window.programFolder().configIni), processes->shell());
+    ProcessInfoDialog info(&window, toBytes(pe), loadWebSearches(window.programFolder().configIni), processes->shell());
     info.show();
     for (int i = 0; i < 200 && !info.digestsShown(); ++i) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);

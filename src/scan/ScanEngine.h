@@ -105,6 +105,10 @@ public:
     // again and acted on only if it still holds the detection; the action's counters
     // and failures count as in the scan, the scan's other counters stay as they are.
     DetectionOutcome actOnReported(const std::string& path, const std::string& virusName, DetectionAction action);
+    // A running program whose file has lost its name, read through its
+    // /proc/PID/exe and reported as shownPath; it can be kept in the
+    // quarantine but not deleted or renamed.
+    void scanProcessImage(const std::string& procExe, const std::string& shownPath);
     bool isExtensionFiltered(std::string_view extension) const;
 
     // Detections since the last reset: (virus name, file path).
@@ -150,6 +154,8 @@ private:
                      const std::vector<platform::FolderEntry>& entries);
     void scanEntry(const platform::FileDescriptor& folder, const std::string& name, const std::string& path,
                    const platform::FileId* expected);
+    void scanOpened(const platform::FileDescriptor& folder, const std::string& name, const std::string& path,
+                    const platform::FileDescriptor& file);
     void actOn(const platform::FileDescriptor& folder, const std::string& name, const std::string& path,
                const platform::FileDescriptor& file, const SignatureEntry& entry);
     DetectionOutcome neutralize(const platform::FileDescriptor& folder, const std::string& name,

@@ -83,17 +83,22 @@ void ScanEngine::scanEntry(const platform::FileDescriptor& folder, const std::st
         return;
     }
 
-    OpenedFile file = openForScan(folder, name, expected);
-    if (file.status == OpenedFile::Status::Gone) return;
-    if (file.status == OpenedFile::Status::Unreadable) {
-        notScanned(path, file.reason);
+    OpenedFile opened = openForScan(folder, name, expected);
+    if (opened.status == OpenedFile::Status::Gone) return;
+    if (opened.status == OpenedFile::Status::Unreadable) {
+        notScanned(path, opened.reason);
         return;
     }
+    scanOpened(folder, name, path, opened.fd);
+}
+
+void ScanEngine::scanOpened(const platform::FileDescriptor& folder, const std::string& name, const std::string& path,
+                            const platform::FileDescriptor& file) {
     // Checksummed and searched piece by piece as the file is read, in a
     // window of fixed size: memory stays bounded whatever the file's size.
     SignatureIndex::Pass pass(index_, window_, pump_);
     int error = streamFile(
-        file.fd, [&] { return pass.space(); }, [&](std::size_t n) { pass.commit(n); },
+        file, [&] { return pass.space(); }, [&](std::size_t n) { pass.commit(n); },
         [&] { return !stopScanningProcess(); });
     if (error == ECANCELED) return;
     if (error != 0) {
@@ -103,8 +108,8 @@ void ScanEngine::scanEntry(const platform::FileDescriptor& folder, const std::st
     ++filesScanned_;
     bytesScanned_ += pass.bytesSeen();
     if (pass.bytesSeen() == 0) return;  // an empty file matches nothing
-    std::int64_t hit = pass.finish([&] { return md5OfFile(file.fd); });
-    if (hit != SignatureIndex::kNoMatch) actOn(folder, name, path, file.fd, entries_[static_cast<std::size_t>(hit)]);
+    std::int64_t hit = pass.finish([&] { return md5OfFile(file); });
+    if (hit != SignatureIndex::kNoMatch) actOn(folder, name, path, file, entries_[static_cast<std::size_t>(hit)]);
 }
 
 void ScanEngine::actOn(const platform::FileDescriptor& folder, const std::string& name, const std::string& path,
@@ -141,6 +146,7 @@ DetectionOutcome ScanEngine::neutralize(const platform::FileDescriptor& folder, 
         out.action = DetectionAction::Ignore;
         return out;
     }
+    if (!folder.valid()) return failed(action, "its file was deleted while it runs");
     // The entry may have been swapped for something else since it was read.
     if (!file.isSameFileAt(folder, name)) return failed(action, "replaced while it was scanned");
     if (action == DetectionAction::Rename) {

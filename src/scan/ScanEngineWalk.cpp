@@ -168,4 +168,20 @@ void ScanEngine::scanFile(const std::string& path) {
     scanEntry(folder, name, path, nullptr);
 }
 
+void ScanEngine::scanProcessImage(const std::string& procExe, const std::string& shownPath) {
+    if (!loaded_) {
+        scanEntry(FileDescriptor(), "", shownPath, nullptr);
+        return;
+    }
+    if (events_) events_->scanningProgress(shownPath);
+    // The link is the only way left to the file: it is followed on purpose.
+    FileDescriptor file = FileDescriptor::open(procExe, O_RDONLY | O_NONBLOCK);
+    struct stat st;
+    if (!file.valid() || !file.stat(st)) {
+        if (!isGone(errno) && errno != ESRCH) notScanned(shownPath, std::strerror(errno));
+        return;
+    }
+    if (S_ISREG(st.st_mode)) scanOpened(FileDescriptor(), "", shownPath, file);
+}
+
 }  // namespace vk::scan

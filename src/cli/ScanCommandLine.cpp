@@ -4,12 +4,10 @@
 #include <iostream>
 
 #include "platform/VbConversion.h"
+#include "scan/ScanEngine.h"
 
 namespace vk::cli {
 namespace {
-
-// More threads than this only add open files and memory.
-constexpr std::int32_t kMaxThreads = 256;
 
 bool complain(const std::string& text) {
     std::cerr << "vkscan: " << text << "\n";
@@ -80,8 +78,8 @@ bool parseScanCommandLine(const std::vector<std::string>& args, ScanCommandLine&
         } else if (a == "--threads") {
             if (!value(v)) return false;
             auto n = platform::parseVbNumber(v);
-            if (!n || *n < 1 || *n > kMaxThreads || *n != static_cast<double>(static_cast<std::int64_t>(*n)))
-                return complain("--threads takes a whole number from 1 to " + std::to_string(kMaxThreads));
+            if (!n || *n < 1 || *n > static_cast<double>(scan::ScanEngine::kMaxThreads) || *n != static_cast<double>(static_cast<std::int64_t>(*n)))
+                return complain("--threads takes a whole number from 1 to " + std::to_string(scan::ScanEngine::kMaxThreads));
             o.threads = static_cast<std::int32_t>(*n);
         } else if (a == "--extensions") {
             if (!value(v)) return false;

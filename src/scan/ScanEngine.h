@@ -81,6 +81,8 @@ public:
     std::size_t threads() const { return threads_; }
     void setThreads(std::size_t threads) { threads_ = threads < 1 ? 1 : threads; }
     static std::size_t onlineCores();
+    // More only add open files and memory.
+    static constexpr std::size_t kMaxThreads = 256;
 
     bool stopScanningProcess() const { return stop_.load(std::memory_order_relaxed); }
     // Safe from any thread (a signal handler's thread, a Stop button).

@@ -21,6 +21,7 @@
 #include "app/Dialogs.h"
 #include "app/QuarantineDialog.h"
 #include "app/ScanDialogs.h"
+#include "app/ScanThread.h"
 #include "app/SelectAllOnFocus.h"
 #include "app/TextFit.h"
 #include "platform/IniProfile.h"
@@ -229,8 +230,10 @@ void ScanPage::cmdScanDir_Click() {
     engine_.resetScanningStatistics();
     engine_.resetFarwatch();
     engine_.setStopScanningProcess(false);
-    engine_.scanFilesInFolder(path);
-    engine_.scanFolder(path, true);
+    ScanThread(engine_).run([&] {
+        engine_.scanFilesInFolder(path);
+        engine_.scanFolder(path, true);
+    });
 
     scanning_ = false;
     tmrScan_.stop();

@@ -45,7 +45,9 @@ public:
     ScanEngine(const ScanEngine&) = delete;
     ScanEngine& operator=(const ScanEngine&) = delete;
 
+    ScanEngineEvents* events() const { return events_; }
     void setEvents(ScanEngineEvents* events) { events_ = events; }
+    platform::EventPump* pump() const { return pump_; }
     void setPump(platform::EventPump* pump);
 
     // The database file; the program folder's signatures.dat unless set.

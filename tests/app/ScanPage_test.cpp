@@ -7,8 +7,10 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QElapsedTimer>
 #include <QTest>
 #include <QTreeWidget>
+#include <cstdio>
 #include <filesystem>
 
 #include "AppTestSupport.h"
@@ -162,6 +164,59 @@ TEST_F(ScanProgram, StopEndsALongScanAndTheStatisticsFollow) {
     EXPECT_EQ(scannedText, QString::number(scanned));
     EXPECT_FALSE(page->scanning());
     EXPECT_EQ(child<QPushButton>(page, "cmdScanDir")->text(), QStringLiteral("&Start Scanning!"));
+}
+
+TEST_F(ScanProgram, TheWindowKeepsTurningDuringALongScanAndStopEndsIt) {
+    ProgramHome home({stringSignature("Worm.Test", kMarker)},
+                     std::string(kAllFiles) + "FileSizeLimit=1000\nThreads=2\n");
+    TempDir tree;
+    for (int i = 0; i < 400; ++i) tree.write("small/f" + std::to_string(i) + ".bin", std::string(4096, 's'));
+    // Large files, slow to read and match whatever the machine: sparse, so the test stays small on disk.
+    constexpr int kLarge = 6;
+    for (int i = 0; i < kLarge; ++i) {
+        auto big = tree.write("large/big" + std::to_string(i) + ".bin", "");
+        std::filesystem::resize_file(big, 160u * 1048576u);
+    }
+    auto w = start(home);
+    ScanPage* page = w->scanPage();
+
+    // The longest wait between two turns of the window's event loop while the scan runs.
+    QElapsedTimer clock;
+    clock.start();
+    qint64 lastTurn = -1, longestGap = 0, stoppedAt = -1, endedAt = -1;
+    bool animated = false;
+    QTimer turns;
+    turns.setInterval(1);
+    QObject::connect(&turns, &QTimer::timeout, [&] {
+        const qint64 now = clock.elapsed();
+        if (!page->scanning()) {
+            if (stoppedAt >= 0 && endedAt < 0) endedAt = now;
+            lastTurn = -1;
+            return;
+        }
+        if (lastTurn >= 0) longestGap = std::max(longestGap, now - lastTurn);
+        lastTurn = now;
+        animated = animated || page->animationFrame() != 0;
+        // Once the animation has moved, the same button stops the scan.
+        if (animated && stoppedAt < 0) {
+            stoppedAt = now;
+            clickChild(page, "cmdScanDir");
+        }
+    });
+    turns.start();
+    ModalDriver driver;
+    driver.expect("frmStatistics", [&](QWidget* d) { clickChild(d, "cmdOK"); });
+    page->scanDirBox()->setText(QString::fromStdString(tree.str()));
+    clickChild(page, "cmdScanDir");
+    turns.stop();
+
+    EXPECT_TRUE(driver.allHandled());
+    ASSERT_TRUE(animated) << "the scan ended before the animation's first step";
+    EXPECT_FALSE(page->scanning());
+    // Not every large file was read: the scan ended at the Stop.
+    EXPECT_LT(w->scanEngine().bytesScanned(), static_cast<std::uint64_t>(kLarge) * 160u * 1048576u);
+    std::printf("[ window ] longest event-loop gap during the scan: %lld ms; Stop to the scan's end: %lld ms\n",
+                static_cast<long long>(longestGap), static_cast<long long>(endedAt - stoppedAt));
 }
 
 TEST_F(ScanProgram, SettingsLoadFromConfigAndEveryChangeIsWritten) {

@@ -2,6 +2,7 @@
 // descriptor of the folder it came from, never through a link, so no path
 // length limit applies and a folder swapped for a link leads nowhere; the
 // depth is bounded by an explicit stack, not the C++ stack.
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -20,6 +21,8 @@ using platform::FolderEntry;
 // walker lists a folder or waits for an answer, few enough that open files
 // and memory stay small.
 constexpr std::size_t kFilesPerWorker = 4;
+// Whatever the threads, so that open files stay far below the usual limit of 1,024.
+constexpr std::size_t kMaxFilesInFlight = 256;
 
 // Beyond this depth ancestors give their descriptors back and are reopened
 // through ".." (checked by identity) on the way up.
@@ -122,7 +125,7 @@ void ScanEngine::walkWith(WalkFn&& walk) {
         walk();
         return;
     }
-    ScanPipeline pipeline(threads_, threads_ * kFilesPerWorker, stop_, pump_);
+    ScanPipeline pipeline(threads_, std::min(threads_ * kFilesPerWorker, kMaxFilesInFlight), stop_, pump_);
     pipeline_ = &pipeline;
     try {
         walk();

@@ -139,13 +139,16 @@ TEST_F(ScanProgram, StopEndsALongScanAndTheStatisticsFollow) {
     auto w = start(home);
     ScanPage* page = w->scanPage();
     bool pressed = false;
-    w->eventPump().setAfterPump([&] {
+    QTimer watch;
+    watch.setInterval(1);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
         if (!pressed && w->scanEngine().filesScanned() >= 40) {
             pressed = true;
             // The same button, now "Stop", pressed while the scan runs.
             clickChild(page, "cmdScanDir");
         }
     });
+    watch.start();
     ModalDriver driver;
     QString scannedText;
     driver.expect("frmStatistics", [&](QWidget* d) {
@@ -154,7 +157,7 @@ TEST_F(ScanProgram, StopEndsALongScanAndTheStatisticsFollow) {
     });
     page->scanDirBox()->setText(QString::fromStdString(tree.str()));
     clickChild(page, "cmdScanDir");
-    w->eventPump().setAfterPump({});
+    watch.stop();
 
     ASSERT_TRUE(pressed);
     EXPECT_TRUE(driver.allHandled());

@@ -227,11 +227,15 @@ TEST_F(ScanProgram, SettingsLoadFromConfigAndEveryChangeIsWritten) {
         const char* performAction;
         int checked;  // -1: none
         int engineAction;
+        const char* threads;     // the Threads line, if any
+        std::size_t engineThreads;  // 0: one per online core
     };
-    for (const Case& c : {Case{"4", 0, 0}, Case{"1", 1, 1}, Case{"3", 3, 3}, Case{"0", -1, 0}, Case{"x", -1, 0}}) {
+    for (const Case& c : {Case{"4", 0, 0, "Threads=3\n", 3}, Case{"1", 1, 1, "", 0}, Case{"3", 3, 3, "Threads=1\n", 1},
+                          Case{"0", -1, 0, "Threads=0\n", 0}, Case{"x", -1, 0, "Threads=2.5\n", 0}}) {
         SCOPED_TRACE(c.performAction);
         std::string config = std::string("[Farwatch]\nNoFillupFormDisplay=1\n[ScanningOptions]\nPerformAction=") +
-                             c.performAction + "\nFileSizeLimit=abc\nFilterFileExtensions=0\nFileFilters= exe;com \n";
+                             c.performAction + "\nFileSizeLimit=abc\nFilterFileExtensions=0\nFileFilters= exe;com \n" +
+                             c.threads;
         ProgramHome home({stringSignature("Worm.Test", kMarker)}, config);
         auto w = start(home);
         QWidget* s = w->page(MainWindow::kSndSettings);
@@ -246,6 +250,7 @@ TEST_F(ScanProgram, SettingsLoadFromConfigAndEveryChangeIsWritten) {
         EXPECT_FALSE(filter->isEnabled());
         EXPECT_TRUE(filter->isReadOnly());
         EXPECT_EQ(w->scanEngine().filter(), "exe;com");
+        EXPECT_EQ(w->scanEngine().threads(), c.engineThreads ? c.engineThreads : vk::scan::ScanEngine::onlineCores());
         EXPECT_EQ(readFile(home.configIni()), config);  // nothing written at start-up
     }
 

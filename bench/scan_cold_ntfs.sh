@@ -19,7 +19,7 @@ trap cleanup EXIT
 
 bytes=$(find "$corpus" -type f -printf '%s\n' | awk '{s+=$1} END {print s}')
 truncate -s $((bytes * 13 / 10 + 128 * 1048576)) "$img"
-mkntfs -F -Q -q "$img"
+mkntfs -F -Q -q "$img" 2>/dev/null  # a file, not a disk: its geometry warnings do not matter
 ntfs-3g "$img" "$mnt"
 cp -r "$corpus" "$mnt/corpus"
 umount "$mnt"

@@ -836,8 +836,8 @@ void MainWindow::errorOccured(std::int32_t number, const std::string& descriptio
 }
 
 void MainWindow::scanningProgress(const std::string& fileScanned) {
+    // The scan runs on its own thread: this arrives from the event loop, which needs no pumping.
     scanPage_->showFileScanned(fromBytes(fileScanned));
-    pump_.pump();
 }
 
 void MainWindow::pollDrives() {

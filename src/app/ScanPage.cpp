@@ -23,6 +23,7 @@
 #include "app/Dialogs.h"
 #include "app/QuarantineDialog.h"
 #include "app/ScanDialogs.h"
+#include "app/ScanThread.h"
 #include "app/SelectAllOnFocus.h"
 #include "app/TextFit.h"
 #include "platform/IniProfile.h"
@@ -252,16 +253,18 @@ void ScanPage::runScan(const QStringList& paths) {
     engine_.resetFarwatch();
     engine_.setStopScanningProcess(false);
     failureReasons_.clear();
-    for (const QString& each : paths) {
-        if (engine_.stopScanningProcess()) break;
-        const std::string path = toBytes(each);
-        if (QFileInfo(each).isDir()) {
-            engine_.scanFilesInFolder(path);
-            engine_.scanFolder(path, true);
-        } else {
-            engine_.scanFile(path);
+    ScanThread(engine_).run([&] {
+        for (const QString& each : paths) {
+            if (engine_.stopScanningProcess()) break;
+            const std::string path = toBytes(each);
+            if (QFileInfo(each).isDir()) {
+                engine_.scanFilesInFolder(path);
+                engine_.scanFolder(path, true);
+            } else {
+                engine_.scanFile(path);
+            }
         }
-    }
+    });
 
     scanning_ = false;
     tmrScan_.stop();

@@ -155,16 +155,15 @@ int renderScreenshots(const QString& outDir) {
         window.cmdHeaderClick(MainWindow::kSearchNDestroy);
         window.scanPage()->scanDirBox()->setText(tree.path());
         bool grabbed = false;
-        window.eventPump().setAfterPump([&] {
-            if (!grabbed && window.scanning()) {
-                grabbed = true;
-                ok &= save(&window, outDir, QStringLiteral("scan-running"));
-            }
-        });
         QWidget* last = nullptr;
         QTimer modal;
         modal.setInterval(10);
         QObject::connect(&modal, &QTimer::timeout, [&] {
+            // At the latest while the detection question holds the scan.
+            if (!grabbed && window.scanning()) {
+                grabbed = true;
+                ok &= save(&window, outDir, QStringLiteral("scan-running"));
+            }
             QWidget* w = QApplication::activeModalWidget();
             if (!w || w == last) return;
             last = w;
@@ -176,7 +175,6 @@ int renderScreenshots(const QString& outDir) {
         modal.start();
         window.scanPage()->cmdScanDir_Click();
         modal.stop();
-        window.eventPump().setAfterPump({});
         ok &= grabbed;
     }
 

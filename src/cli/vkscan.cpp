@@ -45,6 +45,8 @@ constexpr const char* kUsage =
     "  --exclude=REGEX       skip files whose path matches (may be repeated)\n"
     "  --exclude-dir=REGEX   skip folders whose path matches, with their trees\n"
     "  -f FILE               scan the paths listed in FILE, one a line\n"
+    "  --threads=N           read and match files on N threads (default: one per online\n"
+    "                        core); the output is the same, in the same order, for any N\n"
     "  --log=FILE            append the report to FILE as well\n"
     "  -i, --infected        list infected files only (what is always listed)\n"
     "  -r, --recursive       accepted; trees are always walked\n"
@@ -307,6 +309,7 @@ int main(int argc, char** argv) {
     scan::ScanEngine engine;
     if (!opt.database.empty()) engine.setDatabasePath(opt.database);
     engine.setFileSizeLimit(opt.maxSize ? *opt.maxSize : INT32_MAX);
+    engine.setThreads(opt.threads ? static_cast<std::size_t>(*opt.threads) : scan::ScanEngine::onlineCores());
     engine.setFilterFiles(opt.extensions.has_value());
     if (opt.extensions) engine.setFilter(*opt.extensions);
     engine.setQuarantine(opt.move || settings.quarantine ? quarantine : nullptr);

@@ -82,34 +82,46 @@ void ScanEngine::scanEntry(const platform::FileDescriptor& folder, const std::st
         ++filesScanned_;
         return;
     }
-
-    OpenedFile opened = openForScan(folder, name, expected);
-    if (opened.status == OpenedFile::Status::Gone) return;
-    if (opened.status == OpenedFile::Status::Unreadable) {
-        notScanned(path, opened.reason);
-        return;
-    }
-    scanOpened(folder, name, path, opened.fd);
+    OpenedFile file = openForScan(folder, name, expected);
+    FileMatch match;
+    if (file.status == OpenedFile::Status::Opened) match = matchOpenedFile(file.fd, window_, pump_);
+    settleFile(folder, name, path, file, match);
 }
 
-void ScanEngine::scanOpened(const platform::FileDescriptor& folder, const std::string& name, const std::string& path,
-                            const platform::FileDescriptor& file) {
+ScanEngine::FileMatch ScanEngine::matchOpenedFile(const platform::FileDescriptor& file,
+                                                  std::vector<std::uint8_t>& window,
+                                                  platform::EventPump* pump) const {
+    FileMatch result;
     // Checksummed and searched piece by piece as the file is read, in a
     // window of fixed size: memory stays bounded whatever the file's size.
-    SignatureIndex::Pass pass(index_, window_, pump_);
-    int error = streamFile(
+    SignatureIndex::Pass pass(index_, window, pump);
+    result.error = streamFile(
         file, [&] { return pass.space(); }, [&](std::size_t n) { pass.commit(n); },
         [&] { return !stopScanningProcess(); });
-    if (error == ECANCELED) return;
-    if (error != 0) {
-        notScanned(path, std::strerror(error));
+    if (result.error != 0) return result;
+    result.bytes = pass.bytesSeen();
+    if (result.bytes == 0) return result;  // an empty file matches nothing
+    result.entry = pass.finish([&] { return md5OfFile(file); });
+    return result;
+}
+
+void ScanEngine::settleFile(const platform::FileDescriptor& folder, const std::string& name, const std::string& path,
+                            const OpenedFile& file, const FileMatch& match) {
+    if (file.status == OpenedFile::Status::Gone) return;
+    if (file.status == OpenedFile::Status::Unreadable) {
+        notScanned(path, file.reason);
+        return;
+    }
+    // After a stop nothing more is counted or acted on, however far the file was read.
+    if (match.error == ECANCELED || stopScanningProcess()) return;
+    if (match.error != 0) {
+        notScanned(path, std::strerror(match.error));
         return;
     }
     ++filesScanned_;
-    bytesScanned_ += pass.bytesSeen();
-    if (pass.bytesSeen() == 0) return;  // an empty file matches nothing
-    std::int64_t hit = pass.finish([&] { return md5OfFile(file); });
-    if (hit != SignatureIndex::kNoMatch) actOn(folder, name, path, file, entries_[static_cast<std::size_t>(hit)]);
+    bytesScanned_ += match.bytes;
+    if (match.entry != SignatureIndex::kNoMatch)
+        actOn(folder, name, path, file.fd, entries_[static_cast<std::size_t>(match.entry)]);
 }
 
 void ScanEngine::actOn(const platform::FileDescriptor& folder, const std::string& name, const std::string& path,

@@ -34,6 +34,12 @@ ScanSettings readScanSettings(const std::string& configIni) {
 
     s.fileFilters = platform::getProfileString(configIni, kSection, "FileFilters", ScanEngine::kDefaultFilter);
 
+    auto threads = platform::parseVbNumber(platform::getProfileString(configIni, kSection, "Threads", ""));
+    const bool wholeInRange = threads && *threads >= 1 &&
+                              *threads <= static_cast<double>(ScanEngine::kMaxThreads) &&
+                              *threads == static_cast<double>(static_cast<int>(*threads));
+    s.threads = wholeInRange ? static_cast<std::size_t>(*threads) : ScanEngine::onlineCores();
+
     platform::QuarantineSettings quarantine = platform::readQuarantineSettings(configIni);
     s.quarantine = quarantine.enabled;
     s.quarantineSizeLimit = quarantine.sizeLimitMb;
@@ -53,6 +59,7 @@ void applyScanSettings(const ScanSettings& settings, ScanEngine& engine) {
     engine.setFileSizeLimit(settings.fileSizeLimit);
     engine.setFilterFiles(settings.filterFiles);
     engine.setFilter(settings.fileFilters);
+    engine.setThreads(settings.threads);
     applyQuarantineSettings(settings, engine);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -24,6 +25,9 @@ struct ScanSettings {
     // Quarantine ("0" switches it off) and QuarantineSizeLimit in MB.
     bool quarantine = true;
     std::uint64_t quarantineSizeLimit = 1024;
+    // Threads ("1" scans as one thread always did; default, or anything but
+    // a whole number 1..256: one per online core).
+    std::size_t threads = 1;
 };
 
 ScanSettings readScanSettings(const std::string& configIni);

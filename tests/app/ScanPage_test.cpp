@@ -7,8 +7,10 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QElapsedTimer>
 #include <QTest>
 #include <QTreeWidget>
+#include <cstdio>
 #include <filesystem>
 
 #include "AppTestSupport.h"
@@ -137,13 +139,16 @@ TEST_F(ScanProgram, StopEndsALongScanAndTheStatisticsFollow) {
     auto w = start(home);
     ScanPage* page = w->scanPage();
     bool pressed = false;
-    w->eventPump().setAfterPump([&] {
+    QTimer watch;
+    watch.setInterval(1);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
         if (!pressed && w->scanEngine().filesScanned() >= 40) {
             pressed = true;
             // The same button, now "Stop", pressed while the scan runs.
             clickChild(page, "cmdScanDir");
         }
     });
+    watch.start();
     ModalDriver driver;
     QString scannedText;
     bool saysStopped = false;
@@ -154,7 +159,7 @@ TEST_F(ScanProgram, StopEndsALongScanAndTheStatisticsFollow) {
     });
     page->scanDirBox()->setText(QString::fromStdString(tree.str()));
     clickChild(page, "cmdScanDir");
-    w->eventPump().setAfterPump({});
+    watch.stop();
 
     ASSERT_TRUE(pressed);
     EXPECT_TRUE(driver.allHandled());
@@ -167,17 +172,74 @@ TEST_F(ScanProgram, StopEndsALongScanAndTheStatisticsFollow) {
     EXPECT_EQ(child<QPushButton>(page, "cmdScanDir")->text(), QStringLiteral("&Start Scanning!"));
 }
 
+TEST_F(ScanProgram, TheWindowKeepsTurningDuringALongScanAndStopEndsIt) {
+    ProgramHome home({stringSignature("Worm.Test", kMarker)},
+                     std::string(kAllFiles) + "FileSizeLimit=1000\nThreads=2\n");
+    TempDir tree;
+    for (int i = 0; i < 400; ++i) tree.write("small/f" + std::to_string(i) + ".bin", std::string(4096, 's'));
+    // Large files, slow to read and match whatever the machine: sparse, so the test stays small on disk.
+    constexpr int kLarge = 6;
+    for (int i = 0; i < kLarge; ++i) {
+        auto big = tree.write("large/big" + std::to_string(i) + ".bin", "");
+        std::filesystem::resize_file(big, 160u * 1048576u);
+    }
+    auto w = start(home);
+    ScanPage* page = w->scanPage();
+
+    // The longest wait between two turns of the window's event loop while the scan runs.
+    QElapsedTimer clock;
+    clock.start();
+    qint64 lastTurn = -1, longestGap = 0, stoppedAt = -1, endedAt = -1;
+    bool animated = false;
+    QTimer turns;
+    turns.setInterval(1);
+    QObject::connect(&turns, &QTimer::timeout, [&] {
+        const qint64 now = clock.elapsed();
+        if (!page->scanning()) {
+            if (stoppedAt >= 0 && endedAt < 0) endedAt = now;
+            lastTurn = -1;
+            return;
+        }
+        if (lastTurn >= 0) longestGap = std::max(longestGap, now - lastTurn);
+        lastTurn = now;
+        animated = animated || page->animationFrame() != 0;
+        // Once the animation has moved, the same button stops the scan.
+        if (animated && stoppedAt < 0) {
+            stoppedAt = now;
+            clickChild(page, "cmdScanDir");
+        }
+    });
+    turns.start();
+    ModalDriver driver;
+    driver.expect("frmStatistics", [&](QWidget* d) { clickChild(d, "cmdOK"); });
+    page->scanDirBox()->setText(QString::fromStdString(tree.str()));
+    clickChild(page, "cmdScanDir");
+    turns.stop();
+
+    EXPECT_TRUE(driver.allHandled());
+    ASSERT_TRUE(animated) << "the scan ended before the animation's first step";
+    EXPECT_FALSE(page->scanning());
+    // Not every large file was read: the scan ended at the Stop.
+    EXPECT_LT(w->scanEngine().bytesScanned(), static_cast<std::uint64_t>(kLarge) * 160u * 1048576u);
+    std::printf("[ window ] longest event-loop gap during the scan: %lld ms; Stop to the scan's end: %lld ms\n",
+                static_cast<long long>(longestGap), static_cast<long long>(endedAt - stoppedAt));
+}
+
 TEST_F(ScanProgram, SettingsLoadFromConfigAndEveryChangeIsWritten) {
     struct Case {
         const char* performAction;
         int checked;  // -1: none
         int engineAction;
+        const char* threads;     // the Threads line, if any
+        std::size_t engineThreads;  // 0: one per online core
     };
-    for (const Case& c :
-         {Case{"4", 0, 0}, Case{"1", 1, 1}, Case{"3", 3, 3}, Case{"6", 4, 0}, Case{"0", -1, 0}, Case{"x", -1, 0}}) {
+    for (const Case& c : {Case{"4", 0, 0, "Threads=3\n", 3}, Case{"1", 1, 1, "", 0}, Case{"3", 3, 3, "Threads=1\n", 1},
+                          Case{"6", 4, 0, "", 0}, Case{"0", -1, 0, "Threads=0\n", 0},
+                          Case{"x", -1, 0, "Threads=2.5\n", 0}}) {
         SCOPED_TRACE(c.performAction);
         std::string config = std::string("[Farwatch]\nNoFillupFormDisplay=1\n[ScanningOptions]\nPerformAction=") +
-                             c.performAction + "\nFileSizeLimit=abc\nFilterFileExtensions=0\nFileFilters= exe;com \n";
+                             c.performAction + "\nFileSizeLimit=abc\nFilterFileExtensions=0\nFileFilters= exe;com \n" +
+                             c.threads;
         ProgramHome home({stringSignature("Worm.Test", kMarker)}, config);
         auto w = start(home);
         QWidget* s = w->page(MainWindow::kSndSettings);
@@ -193,6 +255,7 @@ TEST_F(ScanProgram, SettingsLoadFromConfigAndEveryChangeIsWritten) {
         EXPECT_FALSE(filter->isEnabled());
         EXPECT_TRUE(filter->isReadOnly());
         EXPECT_EQ(w->scanEngine().filter(), "exe;com");
+        EXPECT_EQ(w->scanEngine().threads(), c.engineThreads ? c.engineThreads : vk::scan::ScanEngine::onlineCores());
         EXPECT_EQ(readFile(home.configIni()), config);  // nothing written at start-up
     }
 

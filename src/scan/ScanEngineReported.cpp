@@ -28,8 +28,8 @@ private:
 
 DetectionOutcome ScanEngine::actOnReported(const std::string& path, const std::string& virusName,
                                            DetectionAction action) {
-    const auto scanned = filesScanned_, found = detections_, notRead = filesNotScanned_;
-    const auto bytes = bytesScanned_;
+    const int scanned = filesScanned_, found = detections_, notRead = filesNotScanned_;
+    const std::uint64_t bytes = bytesScanned_;
     const auto logged = farwatchLog_.size();
     const DetectionAction setting = neutralizeMethods_;
     const bool stopped = stopScanningProcess();

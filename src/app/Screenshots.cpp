@@ -39,7 +39,7 @@
 #include "platform/linux/RegistryStore.h"
 #include "scan/ScanEngine.h"
 #include "script/host/ScriptHost.h"
-#include "script/RegistryAccess.h"
+#include "registry/RegistryAccess.h"
 
 namespace vk::app {
 namespace {

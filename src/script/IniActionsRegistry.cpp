@@ -3,7 +3,7 @@
 #include "platform/RuntimeError.h"
 #include "platform/VbConversion.h"
 #include "platform/base/Text.h"
-#include "script/RegistryAccess.h"
+#include "registry/RegistryAccess.h"
 #include "script/ScriptIniEngine.h"
 
 namespace vk::script {

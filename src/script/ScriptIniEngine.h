@@ -15,7 +15,7 @@
 #include "platform/FileSystem.h"
 #include "platform/IniProfile.h"
 #include "script/Console.h"
-#include "script/RegPath.h"
+#include "registry/RegPath.h"
 #include "tools/ProcessList.h"
 
 namespace vk::script {

@@ -9,7 +9,7 @@
 
 #include "platform/Registry.h"
 #include "platform/SpecialFolders.h"
-#include "script/RegPath.h"
+#include "registry/RegPath.h"
 #include "script/host/HostObjects.h"
 #include "script/vbs/Text.h"
 

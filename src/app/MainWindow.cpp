@@ -47,6 +47,7 @@
 #include "app/LinkLabel.h"
 #include "app/ProcessInspectorPage.h"
 #include "app/LogAgentPage.h"
+#include "app/NoRegistryNotice.h"
 #include "app/RegistryTweaksPage.h"
 #include "app/RunDialog.h"
 #include "app/ScanDialogs.h"
@@ -367,6 +368,9 @@ void MainWindow::buildWindow() {
     setPageLoader(kStartupEntryViewer, [this] { startupEntryViewerPage_->loadStartupList(); });
     setPageLoader(kAutorunManager, [this] { autorunManagerPage_->loadAutorunSettings(); });
     setPageLoader(kAutoScan, [this] { autoScanPage_->loadAutoScanSettings(); });
+    setPageLoader(kLogAgent, [this] { logAgentPage_->loadLogAgentPage(); });
+    for (auto* notice : findChildren<NoRegistryNotice*>())
+        connect(notice, &NoRegistryNotice::targetRequested, targetChooser_, &TargetChooser::showMenu);
     fitToScreen();
 }
 
@@ -397,7 +401,8 @@ QWidget* MainWindow::buildSideBar() {
     name->setFont(nameFont);
     logoRow->addWidget(name, 1);
     barLayout->addLayout(logoRow);
-    targetChooser_ = new TargetChooser(bar, dialogs_, options_.target);
+    targetChooser_ = new TargetChooser(
+        bar, dialogs_, options_.target ? *options_.target : platform::targetFromEnvironment().value_or(platform::localTarget()));
     // Pages that show registry data read the new target's when shown.
     targetChooser_->setChanged([this] { cmdHeaderClick(currentPage_); });
     barLayout->addWidget(targetChooser_);

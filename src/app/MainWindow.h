@@ -62,8 +62,8 @@ struct StartupOptions {
     int splashCloseDelayMs = 2500;
     // Whether the desktop has a tray; unset asks the desktop.
     std::optional<bool> trayAvailable;
-    // The system repaired: this computer unless --target said otherwise.
-    platform::Target target = {};
+    // The system repaired; unset: as the environment says (this computer by default).
+    std::optional<platform::Target> target = {};
 };
 
 // "/s" alone, in any letter case.

@@ -12,6 +12,8 @@ class QLineEdit;
 
 namespace vk::app {
 
+class NoRegistryNotice;
+
 // Page 3: each control is bound to one registry value; a user's change writes
 // it at once.
 class RegistryTweaksPage : public QWidget {
@@ -30,6 +32,7 @@ private:
     std::array<QCheckBox*, tools::kTweakCheckCount> checks_{};
     std::array<QLineEdit*, tools::kTweakTextCount> texts_{};
     std::function<void(const std::string&)> startShell_;
+    NoRegistryNotice* notice_;
 };
 
 }  // namespace vk::app

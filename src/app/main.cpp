@@ -17,15 +17,17 @@ const char kUsage[] =
     "The VandrelKast desktop program: scanner, AutoRepair, system tools.\n"
     "\n"
     "  /s           start hidden in the tray\n"
-    "  --target T   the system to repair: local (this computer), wine:PREFIX or\n"
-    "               windows:ROOT (an offline Windows mounted at ROOT); also\n"
-    "               $VANDRELKAST_TARGET, and the window's \"Target system\" choice\n"
+    "  --target T   the system to repair: local (this computer: the registry of\n"
+    "               $WINEPREFIX or ~/.wine, none without Wine), wine:PREFIX,\n"
+    "               windows:ROOT (an offline Windows mounted at ROOT) or store:DIR\n"
+    "               (a simulated registry); also $VANDRELKAST_TARGET, and the\n"
+    "               window's \"Target system\" choice\n"
     "  --user NAME  the Windows profile on windows:ROOT (default: the newest)\n"
     "  --help       print this help and exit\n"
     "  --version    print the version and exit\n"
     "\n"
     "A second start brings the running window forward (with /s it leaves it as it is).\n"
-    "The program folder follows $VANDRELKAST_HOME, the registry store $VANDRELKAST_REGISTRY.\n";
+    "The program folder follows $VANDRELKAST_HOME; $VANDRELKAST_REGISTRY=DIR stands for store:DIR.\n";
 
 }  // namespace
 
@@ -70,7 +72,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     options.target = *target;
-    if (!user.isEmpty()) options.target.user = user.toStdString();
+    if (!user.isEmpty()) options.target->user = user.toStdString();
 
     vk::app::SingleInstance instance(vk::platform::programFolder().configIni);
     if (!instance.claim(arguments)) return 0;

@@ -63,6 +63,9 @@ public:
     void requestStop() { stopRequested_ = true; }
     // The last run ended by requestStop().
     bool lastRunStopped() const { return lastRunStopped_; }
+    // Registry actions of the last run that were not done because the target
+    // has no registry.
+    std::int32_t lastRunRegistrySkips() const { return registrySkips_; }
 
     // Part by part as text; a part the required version lacks means incompatible.
     static bool isVersionCompatible(std::string_view own, std::string_view required);
@@ -145,6 +148,7 @@ private:
     bool lastUnresolved_ = false;
     std::atomic<bool> stopRequested_{false};
     bool lastRunStopped_ = false;
+    std::int32_t registrySkips_ = 0;
 };
 
 }  // namespace vk::script

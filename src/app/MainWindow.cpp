@@ -179,11 +179,10 @@ MainWindow::MainWindow(Dialogs& dialogs, StartupOptions options)
     tmrAutoScan_.setObjectName(QStringLiteral("tmrAutoScan"));
     tmrAutoScan_.setInterval(500);
     connect(&tmrAutoScan_, &QTimer::timeout, this, &MainWindow::pollDrives);
-    if (mountWatcher_.descriptor() >= 0) {
-        mountWatcher_.changed();  // only later changes wake a poll
-        mountNotifier_ = std::make_unique<QSocketNotifier>(mountWatcher_.descriptor(), QSocketNotifier::Exception);
+    if (platform::MountWatcher& watcher = autoScan_->mountWatcher(); watcher.descriptor() >= 0) {
+        mountNotifier_ = std::make_unique<QSocketNotifier>(watcher.descriptor(), QSocketNotifier::Exception);
         connect(mountNotifier_.get(), &QSocketNotifier::activated, this, [this] {
-            mountWatcher_.changed();  // clears the kernel's mark
+            autoScan_->mountWatcher().takeMark();
             if (tmrAutoScan_.isActive()) pollDrives();
         });
     }

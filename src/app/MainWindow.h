@@ -11,7 +11,6 @@
 
 #include "app/QtPlatform.h"
 #include "app/TaskIcon.h"
-#include "platform/MountWatcher.h"
 #include "platform/ProgramFolder.h"
 #include "platform/Target.h"
 #include "scan/AutoScan.h"
@@ -216,8 +215,7 @@ private:
 
     // The AutoScan poll (500 ms); it runs only while AutoScan is enabled.
     QTimer tmrAutoScan_;
-    // Wakes a poll the moment something is mounted or unmounted.
-    platform::MountWatcher mountWatcher_;
+    // Wakes a poll the moment something is mounted or unmounted (AutoScan's own watch).
     std::unique_ptr<QSocketNotifier> mountNotifier_;
     std::vector<std::string> queuedDrives_;
     bool polling_ = false;

@@ -10,6 +10,7 @@
 
 #include "cli/CommandLine.h"
 #include "cli/TargetOptions.h"
+#include "platform/Registry.h"
 #include "tools/LogAgent.h"
 #include "tools/ProcessList.h"
 
@@ -65,6 +66,8 @@ int main(int argc, char** argv) {
     if (!target) return cli::kExitError;
     cli::StderrRegistryMessages targetMessages("vklog");
     platform::ActiveTarget active(*target, &targetMessages);
+    // The snapshot's registry lines would be empty; say why rather than let them look clean.
+    if (!platform::systemRegistryExists()) std::cerr << "vklog: " << platform::kNoRegistryText << "\n";
     auto options = parseOptions(args);
     if (!options) {
         std::cerr << kUsage;

@@ -3,15 +3,17 @@
 #include <atomic>
 #include <cstdlib>
 
-#include "platform/NoRegistry.h"
+#include "platform/MountedRegistry.h"
 #include "platform/linux/RegistryStore.h"
 
 namespace vk::platform {
 namespace {
 std::atomic<Registry*> g_override{nullptr};
 
-NoRegistry& noRegistry() {
-    static NoRegistry none;
+// Nothing mounted: every key is missing and nothing can be made, so no
+// caller can report a change that never reached a registry.
+Registry& noRegistry() {
+    static MountedRegistry none({}, nullptr);
     return none;
 }
 }  // namespace

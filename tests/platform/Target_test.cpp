@@ -189,5 +189,6 @@ TEST(Target, AStoreTargetIsItsOwnSimulatedRegistry) {
     // Without a target and without $VANDRELKAST_REGISTRY the process has no registry at all.
     EXPECT_FALSE(systemRegistryExists());
     RegHandle h = 0;
-    EXPECT_EQ(systemRegistry().createKey(kHkeyCurrentUser, "Software\\Demo", kKeyAllAccess, h), kErrorAccessDenied);
+    EXPECT_NE(systemRegistry().createKey(kHkeyCurrentUser, "Software\\Demo", kKeyAllAccess, h), kErrorSuccess);
+    EXPECT_NE(systemRegistry().openKey(kHkeyCurrentUser, "", kKeyRead, h), kErrorSuccess);
 }

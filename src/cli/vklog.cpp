@@ -27,8 +27,8 @@ const std::string kUsage =
     "  --version    show the version\n"
     "\n"
     "Exit status: 0 when written, 2 on a usage error or when FILE cannot be written.\n"
-    "The registry store follows $VANDRELKAST_REGISTRY; autostart entries follow\n"
-    "$XDG_CONFIG_HOME and $XDG_CONFIG_DIRS.\n";
+    "Without a registry (this computer with no Wine prefix) a line on stderr says so.\n"
+    "Autostart entries follow $XDG_CONFIG_HOME and $XDG_CONFIG_DIRS.\n";
 
 struct LogOptions {
     std::optional<std::string> file;

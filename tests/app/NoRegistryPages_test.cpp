@@ -98,4 +98,16 @@ TEST(NoRegistryPages, EachRegistryPageSaysSoAndWritesNothing) {
 
     EXPECT_EQ(filesBelow(dir.path()), before);
     EXPECT_EQ(filesBelow(home.dir.path()), programBefore);
+
+    // With a registry chosen, the page's own controls come back.
+    const fs::path prefix = dir / "prefix";
+    fs::create_directories(prefix / "drive_c");
+    dir.write("prefix/system.reg", "WINE REGISTRY Version 2\n");
+    dir.write("prefix/user.reg", "WINE REGISTRY Version 2\n");
+    ASSERT_TRUE(w.targetChooser()->choose(*vk::platform::parseTarget("wine:" + prefix.string())));
+    w.cmdHeaderClick(MainWindow::kRegistryTweaks);
+    QWidget* tweaks = w.registryTweaksPage();
+    EXPECT_FALSE(child<QLabel>(tweaks, "lblNoRegistry")->isVisibleTo(tweaks));
+    for (QCheckBox* box : tweaks->findChildren<QCheckBox*>())
+        EXPECT_TRUE(box->isVisibleTo(tweaks)) << box->objectName().toStdString();
 }

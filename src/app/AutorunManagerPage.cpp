@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "app/NoRegistryNotice.h"
 #include "tools/AutorunPolicy.h"
 
 namespace vk::app {
@@ -43,9 +44,11 @@ AutorunManagerPage::AutorunManagerPage(QWidget* parent) : QWidget(parent) {
     note->setWordWrap(true);
     layout->addWidget(note);
     layout->addStretch();
+    notice_ = new NoRegistryNotice(this, layout, NoRegistryNotice::Others::Hidden);
 }
 
 void AutorunManagerPage::loadAutorunSettings() {
+    if (!notice_->update()) return;
     autorunLoading_ = true;
     std::uint32_t value = tools::noDriveTypeAutoRun();
     for (std::size_t i = 0; i < boxes_.size(); ++i) boxes_[i]->setChecked((value & tools::kAutorunBoxes[i].bit) != 0);

@@ -7,6 +7,8 @@ class QCheckBox;
 
 namespace vk::app {
 
+class NoRegistryNotice;
+
 // Page 5: whether autorun runs, per drive type.
 class AutorunManagerPage : public QWidget {
     Q_OBJECT
@@ -19,6 +21,7 @@ public:
 private:
     std::array<QCheckBox*, 6> boxes_{};
     bool autorunLoading_ = false;
+    NoRegistryNotice* notice_;
 };
 
 }  // namespace vk::app

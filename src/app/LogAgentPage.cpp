@@ -9,6 +9,7 @@
 #include <ctime>
 
 #include "app/Dialogs.h"
+#include "app/NoRegistryNotice.h"
 #include "app/TextFit.h"
 #include "platform/Clipboard.h"
 #include "tools/LogAgent.h"
@@ -30,6 +31,7 @@ LogAgentPage::LogAgentPage(QWidget* parent, Dialogs& dialogs, tools::ProcessList
     txtLogAgent_->setLineWrapMode(QPlainTextEdit::NoWrap);
     txtLogAgent_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     layout->addWidget(txtLogAgent_, 1);
+    notice_ = new NoRegistryNotice(this, layout, NoRegistryNotice::Others::Kept);
     auto* buttons = new QHBoxLayout;
     auto button = [&](const char* name, const char* caption, void (LogAgentPage::*handler)()) {
         auto* b = new QPushButton(QString::fromLatin1(caption), this);
@@ -43,6 +45,8 @@ LogAgentPage::LogAgentPage(QWidget* parent, Dialogs& dialogs, tools::ProcessList
     button("cmdSaveLog", "Save Log", &LogAgentPage::cmdSaveLog_Click);
     layout->addLayout(buttons);
 }
+
+void LogAgentPage::loadLogAgentPage() { notice_->update(); }
 
 void LogAgentPage::cmdTakeSS_Click() {
     log_.clear();

@@ -15,6 +15,7 @@ class ProcessList;
 namespace vk::app {
 
 class Dialogs;
+class NoRegistryNotice;
 
 // Page 8: a plain-text snapshot of the system for someone helping to
 // diagnose an infection; nothing is written unless the user saves.
@@ -23,6 +24,8 @@ class LogAgentPage : public QWidget {
 public:
     LogAgentPage(QWidget* parent, Dialogs& dialogs, tools::ProcessList& processes, platform::Clipboard& clipboard);
 
+    // Says whether the snapshot can hold registry data; writes nothing.
+    void loadLogAgentPage();
     void cmdTakeSS_Click();
     void cmdClipboard_Click();
     void cmdSaveLog_Click();
@@ -35,6 +38,8 @@ private:
     platform::Clipboard& clipboard_;
     QPlainTextEdit* txtLogAgent_;
     std::string log_;
+    // Processes and autostart entries are still there without a registry.
+    NoRegistryNotice* notice_;
 };
 
 }  // namespace vk::app

@@ -48,6 +48,7 @@
 #include "app/LinkLabel.h"
 #include "app/ProcessInspectorPage.h"
 #include "app/LogAgentPage.h"
+#include "app/NoRegistryNotice.h"
 #include "app/RegistryTweaksPage.h"
 #include "app/RunDialog.h"
 #include "app/ScanDialogs.h"
@@ -205,11 +206,10 @@ MainWindow::MainWindow(Dialogs& dialogs, StartupOptions options)
     tmrAutoScan_.setObjectName(QStringLiteral("tmrAutoScan"));
     tmrAutoScan_.setInterval(500);
     connect(&tmrAutoScan_, &QTimer::timeout, this, &MainWindow::pollDrives);
-    if (mountWatcher_.descriptor() >= 0) {
-        mountWatcher_.changed();  // only later changes wake a poll
-        mountNotifier_ = std::make_unique<QSocketNotifier>(mountWatcher_.descriptor(), QSocketNotifier::Exception);
+    if (platform::MountWatcher& watcher = autoScan_->mountWatcher(); watcher.descriptor() >= 0) {
+        mountNotifier_ = std::make_unique<QSocketNotifier>(watcher.descriptor(), QSocketNotifier::Exception);
         connect(mountNotifier_.get(), &QSocketNotifier::activated, this, [this] {
-            mountWatcher_.changed();  // clears the kernel's mark
+            autoScan_->mountWatcher().takeMark();
             if (tmrAutoScan_.isActive()) pollDrives();
         });
     }
@@ -405,6 +405,9 @@ void MainWindow::buildWindow() {
     setPageLoader(kStartupEntryViewer, [this] { startupEntryViewerPage_->loadStartupList(); });
     setPageLoader(kAutorunManager, [this] { autorunManagerPage_->loadAutorunSettings(); });
     setPageLoader(kAutoScan, [this] { autoScanPage_->loadAutoScanSettings(); });
+    setPageLoader(kLogAgent, [this] { logAgentPage_->loadLogAgentPage(); });
+    for (auto* notice : findChildren<NoRegistryNotice*>())
+        connect(notice, &NoRegistryNotice::targetRequested, targetChooser_, &TargetChooser::showMenu);
     fitToScreen();
 }
 
@@ -435,7 +438,8 @@ QWidget* MainWindow::buildSideBar() {
     name->setFont(nameFont);
     logoRow->addWidget(name, 1);
     barLayout->addLayout(logoRow);
-    targetChooser_ = new TargetChooser(bar, dialogs_, options_.target);
+    targetChooser_ = new TargetChooser(
+        bar, dialogs_, options_.target ? *options_.target : platform::targetFromEnvironment().value_or(platform::localTarget()));
     // Pages that show registry data read the new target's when shown.
     targetChooser_->setChanged([this] { cmdHeaderClick(currentPage_); });
     barLayout->addWidget(targetChooser_);

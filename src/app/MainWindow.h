@@ -12,7 +12,6 @@
 #include "app/QtPlatform.h"
 #include "app/ScanDecisions.h"
 #include "app/TaskIcon.h"
-#include "platform/MountWatcher.h"
 #include "platform/ProgramFolder.h"
 #include "platform/Target.h"
 #include "scan/AutoScan.h"
@@ -63,8 +62,8 @@ struct StartupOptions {
     int splashCloseDelayMs = 2500;
     // Whether the desktop has a tray; unset asks the desktop.
     std::optional<bool> trayAvailable;
-    // The system repaired: this computer unless --target said otherwise.
-    platform::Target target = {};
+    // The system repaired; unset: as the environment says (this computer by default).
+    std::optional<platform::Target> target = {};
 };
 
 // "/s" among the arguments, in any letter case.
@@ -229,8 +228,7 @@ private:
 
     // The AutoScan poll (500 ms); it runs only while AutoScan is enabled.
     QTimer tmrAutoScan_;
-    // Wakes a poll the moment something is mounted or unmounted.
-    platform::MountWatcher mountWatcher_;
+    // Wakes a poll the moment something is mounted or unmounted (AutoScan's own watch).
     std::unique_ptr<QSocketNotifier> mountNotifier_;
     std::vector<std::string> queuedDrives_;
     bool polling_ = false;

@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "app/Dialogs.h"
+#include "app/NoRegistryNotice.h"
 #include "app/TextFit.h"
 #include "tools/ProcessList.h"
 
@@ -117,9 +118,11 @@ RegistryTweaksPage::RegistryTweaksPage(QWidget* parent, Dialogs& dialogs) : QWid
     applyRow->addWidget(apply);
     layout->addLayout(applyRow);
     layout->addStretch();
+    notice_ = new NoRegistryNotice(this, layout, NoRegistryNotice::Others::Hidden);
 }
 
 void RegistryTweaksPage::loadRegistryTweaks() {
+    if (!notice_->update()) return;
     auto setCheck = [this](int i) {
         if (auto state = readTweak(kTweakChecks[static_cast<std::size_t>(i)]))
             checks_[static_cast<std::size_t>(i)]->setChecked(*state);

@@ -13,6 +13,7 @@ class QLineEdit;
 namespace vk::app {
 
 class Dialogs;
+class NoRegistryNotice;
 
 // Page 3: each control is bound to one registry value; a user's change writes
 // it at once.
@@ -36,6 +37,7 @@ private:
     std::array<QCheckBox*, tools::kTweakCheckCount> checks_{};
     std::array<QLineEdit*, tools::kTweakTextCount> texts_{};
     std::function<bool(const tools::ShellCommand&)> startShell_;
+    NoRegistryNotice* notice_;
 };
 
 }  // namespace vk::app

@@ -40,7 +40,7 @@
 #include "platform/linux/RegistryStore.h"
 #include "scan/ScanEngine.h"
 #include "script/host/ScriptHost.h"
-#include "script/RegistryAccess.h"
+#include "registry/RegistryAccess.h"
 
 namespace vk::app {
 namespace {

@@ -4,6 +4,7 @@
 #include <QListWidget>
 #include <QVBoxLayout>
 
+#include "app/NoRegistryNotice.h"
 #include "app/TextFit.h"
 
 namespace vk::app {
@@ -20,10 +21,12 @@ StartupEntryViewerPage::StartupEntryViewerPage(QWidget* parent) : QWidget(parent
     lstStartup_ = new QListWidget(this);
     lstStartup_->setObjectName(QStringLiteral("lstStartup"));
     layout->addWidget(lstStartup_, 1);
+    notice_ = new NoRegistryNotice(this, layout, NoRegistryNotice::Others::Kept);
     connect(lstStartup_, &QListWidget::itemChanged, this, &StartupEntryViewerPage::lstStartup_ItemCheck);
 }
 
 void StartupEntryViewerPage::loadStartupList() {
+    notice_->update();
     startupListLoading_ = true;
     lstStartup_->setVisible(false);
     lstStartup_->clear();

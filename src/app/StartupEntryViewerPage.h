@@ -10,6 +10,8 @@ class QListWidgetItem;
 
 namespace vk::app {
 
+class NoRegistryNotice;
+
 // Page 4: the programs that start with the computer; unchecking a line
 // disables its entry, checking enables it again.
 class StartupEntryViewerPage : public QWidget {
@@ -29,6 +31,8 @@ private:
     // Parallel to the list's lines; kept in step with the moves between loads.
     std::vector<tools::StartupEntry> startupEntries_;
     bool startupListLoading_ = false;
+    // The autostart entries stay when the registry's Run keys are missing.
+    NoRegistryNotice* notice_;
 };
 
 }  // namespace vk::app

@@ -30,10 +30,7 @@ TargetChooser::TargetChooser(QWidget* parent, Dialogs& dialogs, platform::Target
     menu_->setObjectName(QStringLiteral("mnuTargets"));
     layout->addWidget(lblTarget_);
     layout->addWidget(cmdTarget_);
-    connect(cmdTarget_, &QPushButton::clicked, this, [this] {
-        refreshMenu();
-        menu_->popup(cmdTarget_->mapToGlobal(QPoint(0, cmdTarget_->height())));
-    });
+    connect(cmdTarget_, &QPushButton::clicked, this, [this] { showMenu(cmdTarget_); });
     opening_ = true;
     active_ = std::make_unique<platform::ActiveTarget>(std::move(initial), static_cast<platform::RegistryMessages*>(this));
     opening_ = false;
@@ -46,7 +43,7 @@ const platform::Target& TargetChooser::target() const { return active_->target()
 
 void TargetChooser::refreshMenu() {
     menu_->clear();
-    std::vector<platform::Target> targets{platform::Target{}};
+    std::vector<platform::Target> targets{platform::localTarget()};
     for (auto& t : platform::discoverTargets()) targets.push_back(std::move(t));
     if (std::find(targets.begin(), targets.end(), target()) == targets.end()) targets.push_back(target());
     for (const auto& t : targets) {
@@ -56,6 +53,11 @@ void TargetChooser::refreshMenu() {
         a->setData(text(t.spec()));
         connect(a, &QAction::triggered, this, [this, t] { choose(t); });
     }
+}
+
+void TargetChooser::showMenu(QWidget* below) {
+    refreshMenu();
+    menu_->popup(below->mapToGlobal(QPoint(0, below->height())));
 }
 
 bool TargetChooser::choose(const platform::Target& next) {

@@ -30,6 +30,8 @@ public:
     // Runs after every change of target (the window reloads its pages).
     void setChanged(std::function<void()> changed) { changed_ = std::move(changed); }
     QMenu* menu() const { return menu_; }
+    // Lists the targets found now and pops the choice up below the widget.
+    void showMenu(QWidget* below);
     // Lists the targets found now.
     void refreshMenu();
     // What opening the first target had to say, once the window is up.

@@ -22,16 +22,18 @@ const char kUsage[] =
     "\n"
     "  PATH...      scan these files and folders at once (a running window scans them)\n"
     "  /s           start hidden in the tray\n"
-    "  --target T   the system to repair: local (this computer), wine:PREFIX or\n"
-    "               windows:ROOT (an offline Windows mounted at ROOT); also\n"
-    "               $VANDRELKAST_TARGET, and the window's \"Target system\" choice\n"
+    "  --target T   the system to repair: local (this computer: the registry of\n"
+    "               $WINEPREFIX or ~/.wine, none without Wine), wine:PREFIX,\n"
+    "               windows:ROOT (an offline Windows mounted at ROOT) or store:DIR\n"
+    "               (a simulated registry); also $VANDRELKAST_TARGET, and the\n"
+    "               window's \"Target system\" choice\n"
     "  --user NAME  the Windows profile on windows:ROOT (default: the newest)\n"
     "  --help       print this help and exit\n"
     "  --version    print the version and exit\n"
     "\n"
     "A second start brings the running window forward and hands it its PATHs (with /s\n"
     "it leaves the window as it is). Exit status 2 for an unknown option or target.\n"
-    "The program folder follows $VANDRELKAST_HOME, the registry store $VANDRELKAST_REGISTRY.\n";
+    "The program folder follows $VANDRELKAST_HOME; $VANDRELKAST_REGISTRY=DIR stands for store:DIR.\n";
 
 }  // namespace
 
@@ -68,7 +70,7 @@ int main(int argc, char** argv) {
 
     vk::app::StartupOptions options;
     options.target = *target;
-    if (launch.user) options.target.user = *launch.user;
+    if (launch.user) options.target->user = *launch.user;
 
     // What a running copy is handed: "/s" and the paths to scan.
     QStringList arguments;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "checksum/BlockBuffer.h"
 #include "checksum/Md5Block.h"
 #include "platform/CodePage.h"
 #include "platform/FileDescriptor.h"
@@ -23,22 +24,9 @@ void storeLe32(std::uint8_t* p, std::uint32_t v) {
     p[3] = static_cast<std::uint8_t>(v >> 24);
 }
 
-void storeLe64(std::uint8_t* p, std::uint64_t v) {
-    for (int i = 0; i < 8; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-
-// Pads the partial block (`buffered` bytes in `buffer`) and runs the last one or two blocks.
-void finishBlocks(std::uint32_t state[4], std::uint8_t* buffer, std::size_t buffered,
-                  std::uint64_t byteLength) {
-    buffer[buffered++] = 0x80;
-    if (buffered > 56) {
-        std::memset(buffer + buffered, 0, 64 - buffered);
-        md5detail::compress(state, buffer, 1);
-        buffered = 0;
-    }
-    std::memset(buffer + buffered, 0, 56 - buffered);
-    storeLe64(buffer + 56, byteLength * 8);
-    md5detail::compress(state, buffer, 1);
+void finishMd5(std::uint32_t state[4], BlockBuffer& buffer, std::size_t buffered, std::uint64_t byteLength) {
+    finishBlocks(buffer, buffered, byteLength, false,
+                 [&](const std::uint8_t* p, std::size_t n) { md5detail::compress(state, p, n); });
 }
 
 std::string hexOfRegisters(const std::uint32_t regs[4]) {
@@ -65,9 +53,9 @@ constexpr std::size_t kReadChunk = 64 * 1024;
 Md5Hasher::Md5Hasher()
     : a_(md5detail::kInit[0]), b_(md5detail::kInit[1]), c_(md5detail::kInit[2]), d_(md5detail::kInit[3]) {}
 
-void Md5Hasher::block(const std::uint8_t* p) {
+void Md5Hasher::blocks(const std::uint8_t* p, std::size_t count) {
     std::uint32_t s[4] = {a_, b_, c_, d_};
-    md5detail::compress(s, p, 1);
+    md5detail::compress(s, p, count);
     a_ = s[0];
     b_ = s[1];
     c_ = s[2];
@@ -75,37 +63,14 @@ void Md5Hasher::block(const std::uint8_t* p) {
 }
 
 void Md5Hasher::update(const std::uint8_t* data, std::size_t size) {
-    if (size == 0) return;
     length_ += size;
-    if (buffered_ > 0) {
-        const std::size_t take = std::min(size, 64 - buffered_);
-        std::memcpy(buffer_.data() + buffered_, data, take);
-        buffered_ += take;
-        data += take;
-        size -= take;
-        if (buffered_ < 64) return;
-        block(buffer_.data());
-        buffered_ = 0;
-    }
-    if (size >= 64) {
-        std::uint32_t s[4] = {a_, b_, c_, d_};
-        md5detail::compress(s, data, size / 64);
-        a_ = s[0];
-        b_ = s[1];
-        c_ = s[2];
-        d_ = s[3];
-        data += size & ~std::size_t{63};
-        size &= 63;
-    }
-    if (size > 0) {
-        std::memcpy(buffer_.data(), data, size);
-        buffered_ = size;
-    }
+    buffered_ = feedBlocks(buffer_, buffered_, data, size,
+                           [this](const std::uint8_t* p, std::size_t n) { blocks(p, n); });
 }
 
 std::array<std::uint8_t, 16> Md5Hasher::finish() {
     std::uint32_t s[4] = {a_, b_, c_, d_};
-    finishBlocks(s, buffer_.data(), buffered_, length_);
+    finishMd5(s, buffer_, buffered_, length_);
     std::array<std::uint8_t, 16> out{};
     for (int i = 0; i < 4; ++i) storeLe32(out.data() + 4 * i, s[i]);
     // Ready for the next message.
@@ -148,38 +113,23 @@ void Md5::md5Init() {
     bitCount_ = 0;
 }
 
-void Md5::transform(const std::uint8_t* block) { md5detail::compress(regs_, block, 1); }
 
 void Md5::md5Update(std::int32_t inputLen, std::span<const std::uint8_t> inputBuffer) {
     if (inputLen <= 0) return;
     if (static_cast<std::size_t>(inputLen) > inputBuffer.size())
         throw platform::RuntimeError(platform::kErrSubscriptOutOfRange, "Subscript out of range",
                                      platform::kErrorSource);
-    const std::uint8_t* data = inputBuffer.data();
-    std::size_t size = static_cast<std::size_t>(inputLen);
-    std::size_t index = count_ & 63;
+    const std::size_t size = static_cast<std::size_t>(inputLen);
+    const std::size_t index = count_ & 63;
     // The 32-bit count only places bytes in the block buffer; the length itself is kept in 64 bits.
     count_ += static_cast<std::uint32_t>(size);
     bitCount_ += std::uint64_t{size} * 8;
-    if (index > 0) {
-        const std::size_t take = std::min(size, 64 - index);
-        std::memcpy(buffer_.data() + index, data, take);
-        index += take;
-        data += take;
-        size -= take;
-        if (index < 64) return;
-        transform(buffer_.data());
-    }
-    if (size >= 64) {
-        md5detail::compress(regs_, data, size / 64);
-        data += size & ~std::size_t{63};
-        size &= 63;
-    }
-    if (size > 0) std::memcpy(buffer_.data(), data, size);
+    feedBlocks(buffer_, index, inputBuffer.data(), size,
+               [this](const std::uint8_t* p, std::size_t n) { md5detail::compress(regs_, p, n); });
 }
 
 void Md5::md5Final() {
-    finishBlocks(regs_, buffer_.data(), count_ & 63, bitCount_ / 8);
+    finishMd5(regs_, buffer_, count_ & 63, bitCount_ / 8);
     count_ = 0;
     bitCount_ = 0;
 }

@@ -24,7 +24,7 @@ public:
     static std::string hexOf(std::span<const std::uint8_t> bytes);
 
 private:
-    void block(const std::uint8_t* p);
+    void blocks(const std::uint8_t* p, std::size_t count);
     std::uint32_t a_, b_, c_, d_;
     std::uint64_t length_ = 0;
     std::array<std::uint8_t, 64> buffer_{};
@@ -64,7 +64,6 @@ public:
     void setPump(platform::EventPump* pump) { pump_ = pump; }
 
 private:
-    void transform(const std::uint8_t* block);
     platform::EventPump* pump_;
     std::uint32_t regs_[4];
     std::uint32_t count_ = 0;  // bytes, 32-bit as the original keeps it

@@ -10,6 +10,8 @@
 #define VK_SHA256_HAVE_SHANI 1
 #endif
 
+#include "checksum/BlockBuffer.h"
+
 namespace vk::checksum {
 
 namespace {
@@ -125,8 +127,6 @@ void sha256PortableBlocks(std::uint32_t* state, const std::uint8_t* p, std::size
 
 Sha256::Sha256() : h_(kInitial) {}
 
-void Sha256::block(const std::uint8_t* p) { compressBlocks(h_.data(), p, 1); }
-
 namespace {
 
 void portableBlock(std::uint32_t* state, const std::uint8_t* p) {
@@ -168,40 +168,14 @@ void portableBlock(std::uint32_t* state, const std::uint8_t* p) {
 }  // namespace
 
 void Sha256::update(const std::uint8_t* data, std::size_t size) {
-    if (size == 0) return;
     length_ += size;
-    if (buffered_ > 0) {
-        const std::size_t take = std::min(size, 64 - buffered_);
-        std::memcpy(buffer_.data() + buffered_, data, take);
-        buffered_ += take;
-        data += take;
-        size -= take;
-        if (buffered_ < 64) return;
-        block(buffer_.data());
-        buffered_ = 0;
-    }
-    if (size >= 64) {
-        compressBlocks(h_.data(), data, size / 64);
-        data += size & ~std::size_t{63};
-        size &= 63;
-    }
-    if (size > 0) {
-        std::memcpy(buffer_.data(), data, size);
-        buffered_ = size;
-    }
+    buffered_ = feedBlocks(buffer_, buffered_, data, size,
+                           [this](const std::uint8_t* p, std::size_t n) { compressBlocks(h_.data(), p, n); });
 }
 
 std::array<std::uint8_t, 32> Sha256::finish() {
-    const std::uint64_t bits = length_ * 8;
-    buffer_[buffered_++] = 0x80;
-    if (buffered_ > 56) {
-        std::fill(buffer_.begin() + static_cast<std::ptrdiff_t>(buffered_), buffer_.end(), 0);
-        block(buffer_.data());
-        buffered_ = 0;
-    }
-    std::fill(buffer_.begin() + static_cast<std::ptrdiff_t>(buffered_), buffer_.begin() + 56, 0);
-    for (int i = 0; i < 8; ++i) buffer_[56 + i] = static_cast<std::uint8_t>(bits >> (56 - 8 * i));
-    block(buffer_.data());
+    finishBlocks(buffer_, buffered_, length_, true,
+                 [this](const std::uint8_t* p, std::size_t n) { compressBlocks(h_.data(), p, n); });
 
     std::array<std::uint8_t, 32> out{};
     for (int i = 0; i < 8; ++i)

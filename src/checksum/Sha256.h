@@ -19,7 +19,6 @@ public:
     static std::string hexDigest(std::string_view bytes);
 
 private:
-    void block(const std::uint8_t* p);
     std::array<std::uint32_t, 8> h_;
     std::uint64_t length_ = 0;
     std::array<std::uint8_t, 64> buffer_{};

@@ -25,9 +25,12 @@ private:
 };
 
 inline constexpr const char* kTargetUsage =
-    "  --target T   the system to repair: local (this computer, default),\n"
-    "               wine:PREFIX (a Wine prefix) or windows:ROOT (an offline\n"
-    "               Windows installation mounted at ROOT); also $VANDRELKAST_TARGET\n"
+    "  --target T   the system to repair: local (this computer, default: the\n"
+    "               registry of $WINEPREFIX or ~/.wine, none without Wine),\n"
+    "               wine:PREFIX (a Wine prefix), windows:ROOT (an offline Windows\n"
+    "               installation mounted at ROOT) or store:DIR (a simulated\n"
+    "               registry of .reg files in DIR); also $VANDRELKAST_TARGET;\n"
+    "               $VANDRELKAST_REGISTRY=DIR stands for store:DIR\n"
     "  --user NAME  the Windows profile on windows:ROOT (default: the newest)\n";
 
 }  // namespace vk::cli

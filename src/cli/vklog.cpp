@@ -14,6 +14,7 @@
 #include "cli/TargetOptions.h"
 #include "cli/TerminalText.h"
 #include "platform/BrokenPipe.h"
+#include "platform/Registry.h"
 #include "tools/LogAgent.h"
 #include "tools/ProcessList.h"
 
@@ -32,8 +33,8 @@ const std::string kUsage =
     "  --version    show the version\n"
     "\n"
     "Exit status: 0 when written, 2 on a usage error or when FILE cannot be written.\n"
-    "The registry store follows $VANDRELKAST_REGISTRY; autostart entries follow\n"
-    "$XDG_CONFIG_HOME and $XDG_CONFIG_DIRS.\n";
+    "Without a registry (this computer with no Wine prefix) a line on stderr says so.\n"
+    "Autostart entries follow $XDG_CONFIG_HOME and $XDG_CONFIG_DIRS.\n";
 
 struct LogOptions {
     std::optional<std::string> file;
@@ -84,6 +85,8 @@ int main(int argc, char** argv) {
     if (!target) return cli::kExitError;
     cli::StderrRegistryMessages targetMessages("vklog");
     platform::ActiveTarget active(*target, &targetMessages);
+    // The snapshot's registry lines would be empty; say why rather than let them look clean.
+    if (!platform::systemRegistryExists()) std::cerr << "vklog: " << platform::kNoRegistryText << "\n";
     auto options = parseOptions(args);
     if (!options) {
         std::cerr << kUsage;

@@ -42,9 +42,10 @@ const std::string kUsage =
     "  --version    show the version\n"
     "\n"
     "Exit status: 0 after a completed run, 1 when a VBScript KastScript stopped\n"
-    "with an error, 2 when the script cannot be run, 130 when Ctrl-C (or\n"
+    "with an error, 2 when the script cannot be run, 3 when registry actions\n"
+    "were not done because the target has no registry, 130 when Ctrl-C (or\n"
     "SIGTERM) stopped it; a second Ctrl-C ends the program at once.\n"
-    "The registry store follows $VANDRELKAST_REGISTRY, drives $VANDRELKAST_DRIVES.\n";
+    "Drives follow $VANDRELKAST_DRIVES.\n";
 
 // Absorbed failures go to stderr; the run carries on as in the window.
 class ErrorPrinter final : public vk::script::ScriptIniEngineListener {
@@ -66,6 +67,8 @@ public:
 constexpr int kExitScriptError = 1;
 // Stopped by Ctrl-C or SIGTERM.
 constexpr int kExitStopped = 130;
+// Registry actions skipped: the target has no registry.
+constexpr int kExitNotDone = 3;
 
 // What the signal handler stops; both requests are a single atomic store.
 vk::script::ScriptIniEngine* gIniEngine = nullptr;
@@ -200,6 +203,12 @@ int main(int argc, char** argv) {
         script::appendStoppedLine(console);
         std::fflush(stdout);
         return kExitStopped;
+    }
+    if (std::int32_t skipped = engine.lastRunRegistrySkips(); skipped > 0) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "vkrepair: %ld registry action%s not done on %s: %s\n", static_cast<long>(skipped),
+                     skipped == 1 ? "" : "s", active.target().description().c_str(), platform::kNoRegistryText);
+        return kExitNotDone;
     }
     return cli::kExitOk;
 }

@@ -11,15 +11,30 @@ MountWatcher::MountWatcher() {
     if (!simulated_) mountInfo_ = FileDescriptor::open("/proc/self/mountinfo", O_RDONLY);
 }
 
+namespace {
+
+// Each poll that reports the change also clears it.
+bool kernelMarked(int fd) {
+    pollfd p{fd, POLLPRI, 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLPRI | POLLERR)) != 0;
+}
+
+}  // namespace
+
 bool MountWatcher::changed() {
     if (first_) {
         first_ = false;
+        marked_ = false;
         return true;
     }
     if (simulated_ || !mountInfo_) return true;
-    pollfd p{mountInfo_.get(), POLLPRI, 0};
-    // Each poll that reports the change also clears it.
-    return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLPRI | POLLERR)) != 0;
+    const bool marked = kernelMarked(mountInfo_.get()) || marked_;
+    marked_ = false;
+    return marked;
+}
+
+void MountWatcher::takeMark() {
+    if (mountInfo_ && kernelMarked(mountInfo_.get())) marked_ = true;
 }
 
 }  // namespace vk::platform

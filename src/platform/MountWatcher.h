@@ -13,12 +13,16 @@ public:
     MountWatcher();
     // True at the first call and after every change.
     bool changed();
+    // Clears the kernel's mark (an event loop watching descriptor() must, or it
+    // wakes again at once) and keeps the change for the next changed().
+    void takeMark();
     // For an event loop that wants to wake at once (-1 when there is nothing to watch).
     int descriptor() const { return mountInfo_.get(); }
 
 private:
     FileDescriptor mountInfo_;
     bool first_ = true;
+    bool marked_ = false;
     bool simulated_ = false;
 };
 

@@ -77,12 +77,20 @@ public:
     virtual long enumKey(RegHandle key, std::uint32_t index, std::string& name) = 0;
 };
 
-// The process-wide registry: the file store in $VANDRELKAST_REGISTRY (default
-// $XDG_DATA_HOME/vandrelkast/registry), opened on first use.
+// The process-wide registry: the one the active target set, else the file
+// store in $VANDRELKAST_REGISTRY when that is set, else none at all.
 Registry& systemRegistry();
 
-// Lets tests and tools point the process at another registry; nullptr restores
-// the default store.
-void setSystemRegistry(Registry* registry);
+// Lets targets, tests and tools point the process at another registry; nullptr
+// restores the default. Returns the registry set before.
+Registry* setSystemRegistry(Registry* registry);
+
+// The registry of a system that has none: every key missing, every change refused.
+Registry& absentRegistry();
+// False while the process has no registry (this computer without Wine).
+bool systemRegistryExists();
+
+inline constexpr const char* kNoRegistryText =
+    "This computer has no Windows registry. Choose a Wine prefix or a Windows disk.";
 
 }  // namespace vk::platform

@@ -8,6 +8,7 @@
 #include "platform/TargetProfileFolders.h"
 #include "platform/base/Text.h"
 #include "platform/linux/HiveRegistry.h"
+#include "platform/linux/RegistryStore.h"
 #include "platform/linux/WineRegistry.h"
 
 namespace vk::platform {
@@ -29,12 +30,29 @@ const char* env(const char* name) {
     return v && *v ? v : nullptr;
 }
 
+// ~/.wine rather than /home/someone/.wine.
+std::string homeShort(const std::string& path) {
+    const char* home = env("HOME");
+    if (!home) return path;
+    std::string h = absolute(home);
+    if (h == "/" ) return path;
+    if (path == h) return "~";
+    if (path.starts_with(h + "/")) return "~" + path.substr(h.size());
+    return path;
+}
+
+bool isWinePrefix(const std::string& path) {
+    std::error_code ec;
+    return fs::is_directory(path, ec) && fs::is_regular_file(fs::path(path) / "system.reg", ec);
+}
+
 }  // namespace
 
 std::string Target::spec() const {
     switch (kind) {
         case Kind::Wine: return "wine:" + path;
         case Kind::Windows: return "windows:" + path;
+        case Kind::Store: return "store:" + path;
         default: return "local";
     }
 }
@@ -43,7 +61,8 @@ std::string Target::description() const {
     switch (kind) {
         case Kind::Wine: return "Wine prefix " + path;
         case Kind::Windows: return "Windows at " + path + (user.empty() ? "" : " (user " + user + ")");
-        default: return "This computer";
+        case Kind::Store: return "Simulated registry (" + path + ")";
+        default: return path.empty() ? "This computer" : "This computer (Wine prefix " + homeShort(path) + ")";
     }
 }
 
@@ -59,7 +78,7 @@ std::optional<Target> parseTarget(std::string_view text, std::string* error) {
         if (error) *error = std::move(why);
         return std::nullopt;
     };
-    if (text == "local") return t;
+    if (text == "local") return localTarget();
     std::string_view path;
     if (text.starts_with("wine:")) {
         t.kind = Target::Kind::Wine;
@@ -67,12 +86,19 @@ std::optional<Target> parseTarget(std::string_view text, std::string* error) {
     } else if (text.starts_with("windows:")) {
         t.kind = Target::Kind::Windows;
         path = text.substr(8);
+    } else if (text.starts_with("store:")) {
+        t.kind = Target::Kind::Store;
+        path = text.substr(6);
     } else {
-        return fail("the target must be local, wine:PREFIX or windows:ROOT, not \"" + std::string(text) + "\"");
+        return fail("the target must be local, wine:PREFIX, windows:ROOT or store:DIR, not \"" + std::string(text) +
+                    "\"");
     }
     if (path.empty()) return fail("the target \"" + std::string(text) + "\" names no folder");
     t.path = absolute(path);
     std::error_code ec;
+    // The store makes its folder on the first change.
+    if (t.kind == Target::Kind::Store)
+        return fs::exists(t.path, ec) && !fs::is_directory(t.path, ec) ? fail(t.path + " is not a folder") : t;
     if (!fs::is_directory(t.path, ec)) return fail(t.path + " is not a folder");
     if (t.kind == Target::Kind::Wine && !fs::exists(fs::path(t.path) / "system.reg", ec))
         return fail(t.path + " is not a Wine prefix (it has no system.reg)");
@@ -82,10 +108,25 @@ std::optional<Target> parseTarget(std::string_view text, std::string* error) {
     return t;
 }
 
+Target localTarget() {
+    Target t;
+    std::vector<std::string> candidates;
+    if (const char* prefix = env("WINEPREFIX")) candidates.push_back(absolute(prefix));
+    if (const char* home = env("HOME")) candidates.push_back(absolute(std::string(home) + "/.wine"));
+    for (const auto& c : candidates) {
+        if (isWinePrefix(c)) {
+            t.path = c;
+            break;
+        }
+    }
+    return t;
+}
+
 std::optional<Target> targetFromEnvironment(std::string* error) {
-    const char* spec = env("VANDRELKAST_TARGET");
-    if (!spec) return Target{};
-    return parseTarget(spec, error);
+    if (const char* spec = env("VANDRELKAST_TARGET")) return parseTarget(spec, error);
+    // Kept for the tests and demonstrations that name their store this way.
+    if (const char* store = env("VANDRELKAST_REGISTRY")) return parseTarget(std::string("store:") + store, error);
+    return localTarget();
 }
 
 std::map<char, std::string> targetDriveLetters(const Target& target) {
@@ -135,7 +176,23 @@ std::vector<Target> discoverTargets() {
 }
 
 ActiveTarget::ActiveTarget(Target target, RegistryMessages* messages) : target_(std::move(target)) {
-    if (target_.kind == Target::Kind::Local) return;
+    if (target_.kind == Target::Kind::Local || target_.kind == Target::Kind::Store) {
+        // Files, drives and folders stay this computer's own; only the registry is chosen.
+        Registry* registry = &absentRegistry();
+        if (target_.kind == Target::Kind::Local && !target_.path.empty()) {
+            registry_ = std::make_unique<WineRegistry>(target_.path, messages);
+            registry = registry_.get();
+        } else if (target_.kind == Target::Kind::Store) {
+            const char* named = env("VANDRELKAST_REGISTRY");
+            // The store $VANDRELKAST_REGISTRY names is the process's own already.
+            if (named && absolute(named) == target_.path) return;
+            store_ = std::make_unique<RegistryStore>(target_.path);
+            registry = store_.get();
+        }
+        previousRegistry_ = setSystemRegistry(registry);
+        installed_ = true;
+        return;
+    }
     std::string user = target_.user;
     if (target_.kind == Target::Kind::Wine) {
         registry_ = std::make_unique<WineRegistry>(target_.path, messages);
@@ -144,7 +201,8 @@ ActiveTarget::ActiveTarget(Target target, RegistryMessages* messages) : target_(
         user = hives->userName();
         registry_ = std::move(hives);
     }
-    setSystemRegistry(registry_.get());
+    previousRegistry_ = setSystemRegistry(registry_.get());
+    installed_ = true;
     if (const char* old = std::getenv("VANDRELKAST_WINDOWS")) previousWindows_ = old;
     const std::string windows = findPathNoCase(target_.systemDrive(), {"Windows"});
     ::setenv("VANDRELKAST_WINDOWS", windows.c_str(), 1);
@@ -156,13 +214,16 @@ ActiveTarget::ActiveTarget(Target target, RegistryMessages* messages) : target_(
 }
 
 ActiveTarget::~ActiveTarget() {
-    if (!registry_) return;
-    setProfileFolders(previousProfile_);
-    setDriveLetterMap(previousLetters_);
-    setSystemRegistry(nullptr);
+    if (!installed_) return;
+    if (profile_) {
+        setProfileFolders(previousProfile_);
+        setDriveLetterMap(previousLetters_);
+        if (previousWindows_) ::setenv("VANDRELKAST_WINDOWS", previousWindows_->c_str(), 1);
+        else ::unsetenv("VANDRELKAST_WINDOWS");
+    }
+    setSystemRegistry(previousRegistry_);
     registry_.reset();
-    if (previousWindows_) ::setenv("VANDRELKAST_WINDOWS", previousWindows_->c_str(), 1);
-    else ::unsetenv("VANDRELKAST_WINDOWS");
+    store_.reset();
 }
 
 bool ActiveTarget::flush() { return registry_ ? registry_->flush() : true; }

@@ -13,15 +13,19 @@
 
 namespace vk::platform {
 
-// The Windows system the program repairs: this computer's embedded store
-// (local), a Wine prefix, or an offline Windows installation mounted here.
+// The Windows system the program repairs: this computer (on Linux the
+// registry of the user's own Wine prefix, or none), a Wine prefix, an offline
+// Windows installation mounted here, or the embedded store as a declared
+// simulation.
 struct Target {
-    enum class Kind { Local, Wine, Windows };
+    enum class Kind { Local, Wine, Windows, Store };
     Kind kind = Kind::Local;
-    std::string path;  // the prefix, or the Windows root
+    // The prefix, the Windows root or the store's folder; for this computer
+    // the Wine prefix whose registry it has ("" = no registry).
+    std::string path;
     std::string user;  // the profile on a Windows root ("" = the newest)
 
-    // "local", "wine:PREFIX", "windows:ROOT".
+    // "local", "wine:PREFIX", "windows:ROOT", "store:DIR".
     std::string spec() const;
     // For the window's caption area and messages.
     std::string description() const;
@@ -30,9 +34,14 @@ struct Target {
     friend bool operator==(const Target&, const Target&) = default;
 };
 
-// Parses "local", "wine:PREFIX" or "windows:ROOT"; nullopt with the reason otherwise.
+// Parses "local", "wine:PREFIX", "windows:ROOT" or "store:DIR"; nullopt with
+// the reason otherwise.
 std::optional<Target> parseTarget(std::string_view text, std::string* error = nullptr);
-// $VANDRELKAST_TARGET, local when unset; nullopt (with the reason) when it cannot be parsed.
+// This computer: its registry is the first of $WINEPREFIX and ~/.wine that
+// holds a Wine prefix, and there is none when neither does.
+Target localTarget();
+// $VANDRELKAST_TARGET; else the store in $VANDRELKAST_REGISTRY when that is
+// set; else this computer. nullopt (with the reason) when it cannot be parsed.
 std::optional<Target> targetFromEnvironment(std::string* error = nullptr);
 
 // Drive letters ("c" -> folder) of a target: C: for the Windows root or
@@ -72,6 +81,9 @@ public:
 private:
     Target target_;
     std::unique_ptr<MountedRegistry> registry_;
+    std::unique_ptr<Registry> store_;
+    Registry* previousRegistry_ = nullptr;
+    bool installed_ = false;
     std::optional<std::string> previousWindows_;
     std::unique_ptr<TargetDriveLetterMap> letters_;
     const DriveLetterMap* previousLetters_ = nullptr;

@@ -40,6 +40,8 @@ public:
     void restart();
 
     bool firstPollDone() const { return firstPollDone_; }
+    // The mount table watch its polls ask; an event loop may wake on it.
+    platform::MountWatcher& mountWatcher() { return watcher_; }
     const std::vector<std::string>& knownDrives() const { return knownDrives_; }
 
 private:

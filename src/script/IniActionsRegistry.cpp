@@ -1,9 +1,11 @@
 // [ManageRegistry] of INI KastScripts.
+#include <functional>
+
 #include "platform/Registry.h"
 #include "platform/RuntimeError.h"
 #include "platform/VbConversion.h"
 #include "platform/base/Text.h"
-#include "script/RegistryAccess.h"
+#include "registry/RegistryAccess.h"
 #include "script/ScriptIniEngine.h"
 
 namespace vk::script {
@@ -11,6 +13,17 @@ namespace vk::script {
 void ScriptIniEngine::runManageRegistry() {
     constexpr std::string_view kSection = "ManageRegistry";
     const std::string q = "\"";
+    // Without a registry each action says it was not done, instead of pretending.
+    const bool present = platform::systemRegistryExists();
+    auto act = [&](const std::string& what, const std::function<void()>& action) {
+        if (present) {
+            append(what);
+            guard(action);
+            return;
+        }
+        ++registrySkips_;
+        append("Skipped: " + what + " (" + platform::kNoRegistryText + ")");
+    };
 
     std::int32_t changes = readNumber(kSection, "RegistryChangeCount", "0");
     if (changes >= 1) {
@@ -28,8 +41,8 @@ void ScriptIniEngine::runManageRegistry() {
             return key || contents || type;
         });
         for (const Change& c : list) {
-            append("Changing the value of " + q + c.key + q + " to " + q + c.contents + q);
-            guard([&] { setScriptRegValue(c.key, c.contents, c.type); });
+            act("Changing the value of " + q + c.key + q + " to " + q + c.contents + q,
+                [&] { setScriptRegValue(c.key, c.contents, c.type); });
         }
     }
 
@@ -43,8 +56,7 @@ void ScriptIniEngine::runManageRegistry() {
             return path.has_value();
         });
         for (const std::string& path : list) {
-            append("Deleting registry value: " + q + path + q);
-            guard([&] { deleteScriptRegValue(path); });
+            act("Deleting registry value: " + q + path + q, [&] { deleteScriptRegValue(path); });
         }
     }
 
@@ -58,8 +70,7 @@ void ScriptIniEngine::runManageRegistry() {
             return path.has_value();
         });
         for (const std::string& path : list) {
-            append("Deleting registry key: " + q + path);
-            guard([&] { deleteScriptRegKey(path); });
+            act("Deleting registry key: " + q + path, [&] { deleteScriptRegKey(path); });
         }
     }
 }

@@ -266,6 +266,7 @@ bool ScriptIniEngine::extensionInFilter(std::string_view extension) const {
 void ScriptIniEngine::runIniKastScript(const std::string& filePath) {
     stopRequested_ = false;
     lastRunStopped_ = false;
+    registrySkips_ = 0;
     try {
         file_ = filePath;
         script_.reset();

@@ -15,8 +15,8 @@
 #include "platform/FileSystem.h"
 #include "platform/IniProfile.h"
 #include "script/Console.h"
+#include "registry/RegPath.h"
 #include "script/DriveRemoval.h"
-#include "script/RegPath.h"
 #include "tools/ProcessList.h"
 
 namespace vk::script {
@@ -68,6 +68,9 @@ public:
     void requestStop() { stopRequested_ = true; }
     // The last run ended by requestStop().
     bool lastRunStopped() const { return lastRunStopped_; }
+    // Registry actions of the last run that were not done because the target
+    // has no registry.
+    std::int32_t lastRunRegistrySkips() const { return registrySkips_; }
 
     // Part by part as text; a part the required version lacks means incompatible.
     static bool isVersionCompatible(std::string_view own, std::string_view required);
@@ -153,6 +156,7 @@ private:
     bool lastUnresolved_ = false;
     std::atomic<bool> stopRequested_{false};
     bool lastRunStopped_ = false;
+    std::int32_t registrySkips_ = 0;
 };
 
 }  // namespace vk::script

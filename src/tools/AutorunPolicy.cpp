@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "script/RegistryAccess.h"
+#include "registry/RegistryAccess.h"
 #include "tools/RegistryText.h"
 
 namespace vk::tools {

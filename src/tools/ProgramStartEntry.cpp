@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "script/RegistryAccess.h"
+#include "registry/RegistryAccess.h"
 #include "tools/AutostartEntries.h"
 #include "tools/DesktopEntryFile.h"
 #include "tools/StartupEntries.h"

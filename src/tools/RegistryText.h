@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "script/RegistryAccess.h"
+#include "registry/RegistryAccess.h"
 
 namespace vk::tools {
 

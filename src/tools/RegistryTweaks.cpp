@@ -1,7 +1,7 @@
 #include "tools/RegistryTweaks.h"
 
 #include "platform/base/Text.h"
-#include "script/RegistryAccess.h"
+#include "registry/RegistryAccess.h"
 #include "tools/ProcessList.h"
 #include "tools/RegistryText.h"
 

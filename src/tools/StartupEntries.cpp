@@ -3,8 +3,8 @@
 #include <optional>
 
 #include "platform/base/Text.h"
-#include "script/EnumReg.h"
-#include "script/RegistryAccess.h"
+#include "registry/EnumReg.h"
+#include "registry/RegistryAccess.h"
 #include "tools/AutostartEntries.h"
 #include "tools/RegistryText.h"
 

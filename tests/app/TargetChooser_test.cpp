@@ -38,7 +38,8 @@ TEST(TargetChooser, TheWindowRepairsTheChosenSystem) {
     ScopedEnv store("VANDRELKAST_REGISTRY", (dir / "store").c_str());
     ScopedEnv data("XDG_DATA_HOME", (dir / "data").c_str());
     ScopedEnv homeEnv("HOME", (dir / "home").c_str());
-    const fs::path prefix = dir / "home" / ".wine";
+    // Found in the home folder, but not the user's own ~/.wine that this computer would use.
+    const fs::path prefix = dir / "home" / ".local/share/wineprefixes" / "office";
     fs::create_directories(prefix / "drive_c" / "windows");
     std::ofstream(prefix / "system.reg") << "WINE REGISTRY Version 2\n\n[Software\\\\Wine] 1\n\"Version\"=\"win7\"\n";
     std::ofstream(prefix / "user.reg") << "WINE REGISTRY Version 2\n";

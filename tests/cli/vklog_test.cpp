@@ -164,3 +164,26 @@ TEST_F(VkLog, TheSnapshotOfAWinePrefix) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(VkLog, SaysWhenThisComputerHasNoRegistry) {
+    fs::create_directories(dir / "home");
+    auto r = vk::test::runProgram(program, {},
+                                  {{"HOME", (dir / "home").string()}, {"WINEPREFIX", ""}, {"VANDRELKAST_REGISTRY", ""},
+                                   {"VANDRELKAST_TARGET", ""}, {"XDG_CONFIG_HOME", (dir / "config").string()},
+                                   {"XDG_CONFIG_DIRS", (dir / "xdg").string()}});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "vklog: This computer has no Windows registry. Choose a Wine prefix or a Windows disk.\n");
+    EXPECT_TRUE(r.out.ends_with("Finished logging.\r\n"));
+    // With a store named, the snapshot reads it and says nothing of the kind.
+    auto store = vk::test::runProgram(program, {},
+                                      {{"HOME", (dir / "home").string()}, {"WINEPREFIX", ""},
+                                       {"VANDRELKAST_REGISTRY", (dir / "registry").string()}, {"VANDRELKAST_TARGET", ""},
+                                       {"XDG_CONFIG_HOME", (dir / "config").string()},
+                                       {"XDG_CONFIG_DIRS", (dir / "xdg").string()}});
+    ASSERT_EQ(store.status, 0) << store.err;
+    EXPECT_EQ(store.err, "");
+}
+
+}  // namespace

@@ -75,3 +75,62 @@ TEST_F(VkRepairTarget, CleansAWinePrefixAndRefusesBadTargets) {
     EXPECT_EQ(missing.status, 2);
     EXPECT_EQ(missing.err, "vkrepair: --target needs a value\n");
 }
+
+namespace {
+
+const char kRunKeyScript[] =
+    "[Main]\r\nDoManageRegistry=1\r\n[ManageRegistry]\r\nRegistryChangeCount=1\r\n"
+    "RegistryChange1_Key=HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Policies\\System\\DisableTaskMgr\r\n"
+    "RegistryChange1_Contents=0\r\nRegistryChange1_Type=REG_DWORD\r\n"
+    "RegistryDeleteValueCount=1\r\n"
+    "RegistryDeleteValue1=HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run\\Worm\r\n";
+
+// "This computer" as a user's session sees it: only HOME decides.
+vk::test::ProgramResult runOnThisComputer(const std::string& program, const TempDir& dir, const std::string& script) {
+    return runProgram(program, {script},
+                      {{"HOME", (dir / "home").string()}, {"WINEPREFIX", ""}, {"VANDRELKAST_TARGET", ""},
+                       {"VANDRELKAST_REGISTRY", ""}, {"XDG_DATA_HOME", (dir / "home/.local/share").string()},
+                       {"XDG_CONFIG_HOME", (dir / "home/.config").string()}, {"VANDRELKAST_DRIVES", ""}});
+}
+
+}  // namespace
+
+TEST_F(VkRepairTarget, ThisComputerWithoutWineSkipsEveryRegistryAction) {
+    fs::create_directories(dir / "home");
+    const std::string fix = dir.write("run.vki", kRunKeyScript).string();
+    auto r = runOnThisComputer(program, dir, fix);
+    EXPECT_EQ(r.status, 3) << r.err;
+    const std::string why = " (This computer has no Windows registry. Choose a Wine prefix or a Windows disk.)\n";
+    EXPECT_NE(r.out.find("Skipped: Changing the value of \"HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Policies"
+                         "\\System\\DisableTaskMgr\" to \"0\"" + why),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("Skipped: Deleting registry value: \"HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run"
+                         "\\Worm\"" + why),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.err, "vkrepair: 2 registry actions not done on This computer: This computer has no Windows registry. "
+                     "Choose a Wine prefix or a Windows disk.\n");
+    // Nothing anywhere stands in for the registry.
+    std::vector<std::string> written;
+    for (const auto& e : fs::recursive_directory_iterator(dir / "home")) written.push_back(e.path().string());
+    EXPECT_TRUE(written.empty()) << written.front();
+}
+
+TEST_F(VkRepairTarget, ThisComputerWithWineChangesTheUsersOwnPrefix) {
+    const fs::path prefix = dir / "home" / ".wine";
+    fs::create_directories(prefix / "drive_c");
+    std::ofstream(prefix / "system.reg") << "WINE REGISTRY Version 2\n;; All keys relative to \\\\Machine\n";
+    std::ofstream(prefix / "user.reg")
+        << "WINE REGISTRY Version 2\n;; All keys relative to \\\\User\\\\S-1-5-21-1\n\n"
+           "[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Policies\\\\System] 1\n\"DisableTaskMgr\"=dword:00000001\n\n"
+           "[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Run] 1\n\"Worm\"=\"C:\\\\w.exe\"\n\"Keep\"=\"k\"\n";
+    const std::string fix = dir.write("run.vki", kRunKeyScript).string();
+    auto r = runOnThisComputer(program, dir, fix);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.find("Skipped"), std::string::npos) << r.out;
+    const std::string user = readFile(prefix / "user.reg");
+    EXPECT_NE(user.find("\"DisableTaskMgr\"=dword:00000000"), std::string::npos) << user;
+    EXPECT_EQ(user.find("Worm"), std::string::npos) << user;
+    EXPECT_NE(user.find("\"Keep\"=\"k\""), std::string::npos) << user;
+}

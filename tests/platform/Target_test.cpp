@@ -55,7 +55,11 @@ TEST(Target, SpecsAreParsedAndChecked) {
          prefix.string() + " holds no Windows installation (no Windows/System32/config/SOFTWARE)"},
         {"windows:" + (dir / "nothing").string(), false, Target::Kind::Local, (dir / "nothing").string() + " is not a folder"},
         {"wine:", false, Target::Kind::Local, "the target \"wine:\" names no folder"},
-        {"mac:/x", false, Target::Kind::Local, "the target must be local, wine:PREFIX or windows:ROOT, not \"mac:/x\""},
+        {"mac:/x", false, Target::Kind::Local,
+         "the target must be local, wine:PREFIX, windows:ROOT or store:DIR, not \"mac:/x\""},
+        {"store:" + (dir / "store").string(), true, Target::Kind::Store, ""},
+        {"store:" + (prefix / "system.reg").string(), false, Target::Kind::Local,
+         (prefix / "system.reg").string() + " is not a folder"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.spec);
@@ -117,4 +121,74 @@ TEST(Target, AnActiveTargetServesTheRegistryAndTheWindowsFolder) {
         systemRegistry().closeKey(h);
     }
     EXPECT_EQ(windowsDirectory(), "");
+}
+
+TEST(Target, ThisComputerIsTheUsersWinePrefixOrHasNoRegistry) {
+    TempDir dir;
+    makePrefix(dir / "home" / ".wine");
+    makePrefix(dir / "other");
+    fs::create_directories(dir / "bare");
+    fs::create_directories(dir / "nowine");
+    ScopedEnv data("XDG_DATA_HOME", (dir / "data").c_str());
+    ScopedEnv target("VANDRELKAST_TARGET", nullptr);
+    struct Case {
+        const char* what;
+        fs::path home;
+        const char* wineprefix;  // relative to dir, nullptr = unset
+        const char* registry;    // $VANDRELKAST_REGISTRY relative to dir
+        std::string spec, description;
+        bool hasRegistry;
+    };
+    const std::string store = (dir / "store").string();
+    const Case cases[] = {
+        {"$WINEPREFIX first", dir / "home", "other", nullptr, "local",
+         "This computer (Wine prefix " + (dir / "other").string() + ")", true},
+        {"~/.wine", dir / "home", nullptr, nullptr, "local", "This computer (Wine prefix ~/.wine)", true},
+        {"$WINEPREFIX without a prefix", dir / "home", "bare", nullptr, "local", "This computer (Wine prefix ~/.wine)",
+         true},
+        {"neither", dir / "nowine", nullptr, nullptr, "local", "This computer", false},
+        {"neither, $WINEPREFIX not a prefix", dir / "nowine", "bare", nullptr, "local", "This computer", false},
+        {"$VANDRELKAST_REGISTRY", dir / "home", nullptr, "store", "store:" + store,
+         "Simulated registry (" + store + ")", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScopedEnv home("HOME", c.home.c_str());
+        const std::string prefix = c.wineprefix ? (dir / c.wineprefix).string() : "";
+        ScopedEnv wine("WINEPREFIX", c.wineprefix ? prefix.c_str() : nullptr);
+        const std::string named = c.registry ? (dir / c.registry).string() : "";
+        ScopedEnv registry("VANDRELKAST_REGISTRY", c.registry ? named.c_str() : nullptr);
+        auto t = targetFromEnvironment();
+        ASSERT_TRUE(t);
+        EXPECT_EQ(t->spec(), c.spec);
+        EXPECT_EQ(t->description(), c.description);
+        setSystemRegistry(nullptr);
+        ActiveTarget active(*t, nullptr);
+        EXPECT_EQ(systemRegistryExists(), c.hasRegistry);
+        // Files and folders stay this computer's own.
+        EXPECT_EQ(windowsDirectory(), "");
+    }
+    EXPECT_FALSE(fs::exists(dir / "store"));  // the store is made on its first change only
+}
+
+TEST(Target, AStoreTargetIsItsOwnSimulatedRegistry) {
+    TempDir dir;
+    ScopedEnv registry("VANDRELKAST_REGISTRY", nullptr);
+    setSystemRegistry(nullptr);
+    auto t = parseTarget("store:" + (dir / "store").string());
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->description(), "Simulated registry (" + (dir / "store").string() + ")");
+    {
+        ActiveTarget active(*t, nullptr);
+        RegHandle h = 0;
+        ASSERT_EQ(systemRegistry().createKey(kHkeyCurrentUser, "Software\\Demo", kKeyAllAccess, h), kErrorSuccess);
+        EXPECT_EQ(systemRegistry().setValue(h, "Shown", kRegSz, std::string("yes\0", 4)), kErrorSuccess);
+        systemRegistry().closeKey(h);
+    }
+    EXPECT_NE(vk::test::readFile(dir / "store" / "HKEY_CURRENT_USER.reg").find("\"Shown\"=\"yes\""), std::string::npos);
+    // Without a target and without $VANDRELKAST_REGISTRY the process has no registry at all.
+    EXPECT_FALSE(systemRegistryExists());
+    RegHandle h = 0;
+    EXPECT_NE(systemRegistry().createKey(kHkeyCurrentUser, "Software\\Demo", kKeyAllAccess, h), kErrorSuccess);
+    EXPECT_NE(systemRegistry().openKey(kHkeyCurrentUser, "", kKeyRead, h), kErrorSuccess);
 }

@@ -10,7 +10,7 @@
 #include "platform/Registry.h"
 #include "platform/linux/RegistryStore.h"
 #include "script/Console.h"
-#include "script/RegistryAccess.h"
+#include "registry/RegistryAccess.h"
 #include "script/ScriptIniEngine.h"
 #include "script/host/ScriptHost.h"
 #include "support/RunProgram.h"

@@ -1,4 +1,4 @@
-#include "script/RegPath.h"
+#include "registry/RegPath.h"
 
 #include <gtest/gtest.h>
 

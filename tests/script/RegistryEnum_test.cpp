@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "platform/linux/RegistryStore.h"
-#include "script/EnumReg.h"
+#include "registry/EnumReg.h"
 #include "support/TempDir.h"
 
 namespace vk::script {

@@ -17,7 +17,7 @@
 #include "platform/Registry.h"
 #include "platform/base/Text.h"
 #include "platform/linux/RegistryStore.h"
-#include "script/RegistryAccess.h"
+#include "registry/RegistryAccess.h"
 #include "script/ScriptIniEngine.h"
 #include "ScriptIniEngineTestSupport.h"
 

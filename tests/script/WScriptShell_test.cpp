@@ -42,5 +42,18 @@ TEST_F(ShellTest, RegistryEnvironmentAndRun) {
     for (const auto& [code, out] : cases) EXPECT_EQ(run(code), out) << code;
 }
 
+TEST_F(ShellTest, WithoutARegistryEveryRegistryCallSaysSo) {
+    platform::setSystemRegistry(&platform::absentRegistry());
+    for (const char* code : {"x = sh.RegRead(\"HKCU\\Software\\X\\N\")", "sh.RegWrite \"HKCU\\Software\\X\\N\", \"a\"",
+                             "sh.RegDelete \"HKCU\\Software\\X\\\""}) {
+        SCOPED_TRACE(code);
+        auto r = host.runScript(std::string("Set sh = CreateObject(\"WScript.Shell\")\r\n") + code);
+        ASSERT_FALSE(r.ok);
+        EXPECT_EQ(r.number, static_cast<std::int32_t>(0x80070002u));
+        EXPECT_EQ(r.description, "This computer has no Windows registry. Choose a Wine prefix or a Windows disk.");
+    }
+    EXPECT_EQ(run("IOMessage sh.ExpandEnvironmentStrings(\"x\")"), "x");  // the rest of the object still works
+}
+
 }  // namespace
 }  // namespace vk::script

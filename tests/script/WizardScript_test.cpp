@@ -10,7 +10,7 @@
 #include "platform/linux/RegistryStore.h"
 #include "checksum/Md5.h"
 #include "script/IniFile.h"
-#include "script/RegistryAccess.h"
+#include "registry/RegistryAccess.h"
 #include "script/WizardScript.h"
 
 namespace vk::script {

@@ -8,7 +8,9 @@ namespace vk::test {
 using namespace platform;
 
 TestRegistry::TestRegistry()
-    : folder_((dir_.path() / "registry").string()), store_(std::make_unique<RegistryStore>(folder_)) {
+    : folder_((dir_.path() / "registry").string()),
+      named_("VANDRELKAST_REGISTRY", folder_.c_str()),
+      store_(std::make_unique<RegistryStore>(folder_)) {
     setSystemRegistry(store_.get());
 }
 

@@ -44,6 +44,8 @@ public:
 private:
     TempDir dir_;
     std::string folder_;
+    // What a window or program started by the test chooses as its target.
+    ScopedEnv named_;
     std::unique_ptr<platform::RegistryStore> store_;
 };
 

@@ -9,7 +9,7 @@
 
 #include "platform/Registry.h"
 #include "platform/SpecialFolders.h"
-#include "script/RegPath.h"
+#include "registry/RegPath.h"
 #include "script/host/HostObjects.h"
 #include "script/vbs/Text.h"
 
@@ -49,6 +49,8 @@ private:
 };
 
 ParsedRegPath parse(const std::string& path) {
+    // Said before anything else, so no script mistakes a missing registry for a missing key.
+    if (!platform::systemRegistryExists()) regFail(std::string(platform::kNoRegistryText));
     auto p = parseRegPath(path);
     if (!p) regFail("Invalid root in registry key \"" + path + "\".");
     return *p;

@@ -1,4 +1,4 @@
-#include "script/RegistryAccess.h"
+#include "registry/RegistryAccess.h"
 
 #include <array>
 #include <atomic>

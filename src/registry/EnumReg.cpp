@@ -1,4 +1,4 @@
-#include "script/EnumReg.h"
+#include "registry/EnumReg.h"
 
 namespace vk::script {
 

@@ -40,8 +40,9 @@ const std::string kUsage =
     "  --version    show the version\n"
     "\n"
     "Exit status: 0 after a completed run, 1 when a VBScript KastScript stopped\n"
-    "with an error, 2 when the script cannot be run, 130 when Ctrl-C (or\n"
-    "SIGTERM) stopped it; a second Ctrl-C ends the program at once.\n"
+    "with an error, 2 when the script cannot be run, 3 when an INI KastScript ran\n"
+    "but registry changes could not be made (its last line says how many and why),\n"
+    "130 when Ctrl-C (or SIGTERM) stopped it; a second Ctrl-C ends the program at once.\n"
     "The registry store follows $VANDRELKAST_REGISTRY, drives $VANDRELKAST_DRIVES.\n";
 
 // Absorbed failures go to stderr; the run carries on as in the window.
@@ -62,6 +63,8 @@ public:
 
 // A VBScript KastScript that stopped with a script error.
 constexpr int kExitScriptError = 1;
+// An INI KastScript ran, but registry changes it asked for were not made.
+constexpr int kExitChangesNotMade = 3;
 // Stopped by Ctrl-C or SIGTERM.
 constexpr int kExitStopped = 130;
 
@@ -152,6 +155,8 @@ int main(int argc, char** argv) {
         return cli::kExitError;
     }
     const std::string& path = args[0];
+    // Before the target opens: opening a hostile target must stay stoppable.
+    stopOnSignals();
     cli::StderrRegistryMessages targetMessages("vkrepair");
     platform::ActiveTarget active(*target, &targetMessages);
     static RegistryRefusalPrinter refusals;
@@ -171,7 +176,6 @@ int main(int argc, char** argv) {
         return cli::kExitError;
     }
 
-    stopOnSignals();
     script::KastScriptKind kind = script::kastScriptKindOf(path);
     if (kind == script::KastScriptKind::VBScript) return runVbsKastScript(path);
     if (kind != script::KastScriptKind::Ini) {
@@ -196,5 +200,6 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
         return kExitStopped;
     }
-    return cli::kExitOk;
+    std::fflush(stdout);
+    return engine.lastRunChangesNotMade() > 0 ? kExitChangesNotMade : cli::kExitOk;
 }

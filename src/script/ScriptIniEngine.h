@@ -63,6 +63,9 @@ public:
     void requestStop() { stopRequested_ = true; }
     // The last run ended by requestStop().
     bool lastRunStopped() const { return lastRunStopped_; }
+    // Registry changes of the last run that could not be made; its closing
+    // line says how many and why instead of calling the repair finished.
+    std::size_t lastRunChangesNotMade() const { return lastRunChangesNotMade_; }
 
     // Part by part as text; a part the required version lacks means incompatible.
     static bool isVersionCompatible(std::string_view own, std::string_view required);
@@ -145,6 +148,7 @@ private:
     bool lastUnresolved_ = false;
     std::atomic<bool> stopRequested_{false};
     bool lastRunStopped_ = false;
+    std::size_t lastRunChangesNotMade_ = 0;
 };
 
 }  // namespace vk::script

@@ -39,8 +39,9 @@ WineRegistry::WineRegistry(std::string prefix, RegistryMessages* messages)
                       "Close the prefix's programs first (wineserver -k), then try again."
                 : std::string();
     if (running && messages) messages->message(reason);
+    const FileDescriptor folder = FileDescriptor::openDirectory(prefix_);
     auto open = [&](const char* name) {
-        auto file = std::make_unique<WineRegistryFile>(prefix_ + "/" + name, running, reason);
+        auto file = std::make_unique<WineRegistryFile>(folder, name, prefix_ + "/" + name, running, reason);
         if (!running && !file->problem().empty() && messages) messages->message(file->problem());
         return file;
     };
@@ -50,11 +51,11 @@ WineRegistry::WineRegistry(std::string prefix, RegistryMessages* messages)
     const std::string& rel = user_->relativeTo();
     userKey_ = rel.substr(rel.rfind('\\') == std::string::npos ? 0 : rel.rfind('\\') + 1);
     std::vector<Mount> mounts;
-    mounts.push_back({kHkeyLocalMachine, {}, system_.get(), {}});
-    mounts.push_back({kHkeyCurrentUser, {}, user_.get(), {}});
-    if (!userKey_.empty()) mounts.push_back({kHkeyUsers, {userKey_}, user_.get(), {}});
-    mounts.push_back({kHkeyClassesRoot, {}, user_.get(), {"Software", "Classes"}});
-    mounts.push_back({kHkeyClassesRoot, {}, system_.get(), {"Software", "Classes"}});
+    mounts.push_back({kHkeyLocalMachine, {}, system_.get(), {}, {}});
+    mounts.push_back({kHkeyCurrentUser, {}, user_.get(), {}, {}});
+    if (!userKey_.empty()) mounts.push_back({kHkeyUsers, {userKey_}, user_.get(), {}, {}});
+    mounts.push_back({kHkeyClassesRoot, {}, user_.get(), {"Software", "Classes"}, {}});
+    mounts.push_back({kHkeyClassesRoot, {}, system_.get(), {"Software", "Classes"}, {}});
     setMounts(std::move(mounts));
 }
 

@@ -5,6 +5,9 @@
 #include <ctime>
 #include <cerrno>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "platform/AtomicFile.h"
 #include "platform/Utf16.h"
 #include "platform/base/Text.h"
@@ -268,15 +271,35 @@ std::string valueText(const RegistryTree::Value& v) {
 
 }  // namespace
 
-WineRegistryFile::WineRegistryFile(std::string path, bool readOnly, std::string readOnlyReason)
-    : path_(std::move(path)), readOnly_(readOnly), problem_(std::move(readOnlyReason)) {
+WineRegistryFile::WineRegistryFile(const FileDescriptor& prefix, std::string name, std::string shownPath,
+                                   bool readOnly, std::string readOnlyReason)
+    : path_(std::move(shownPath)),
+      folder_(::dup(prefix.get())),
+      name_(std::move(name)),
+      readOnly_(readOnly),
+      problem_(std::move(readOnlyReason)) {
     keys_.push_back(Key{});
-    std::string text;
-    if (int error = readWholeFile(path_, text, kMaxFile)) {
-        problem_ = path_ + (error == EFBIG ? " is too large to be a Wine registry file." : " cannot be read.");
+    std::string whyNot;
+    file_ = folder_.openRegularAt(name_, O_RDONLY, &whyNot);
+    struct stat st {};
+    if (!file_ || !file_.stat(st)) {
+        problem_ = path_ + " is not read (" + whyNot + ").";
         readOnly_ = true;
         return;
     }
+    if (static_cast<std::uint64_t>(st.st_size) > kMaxFile) {
+        problem_ = path_ + " is too large to be a Wine registry file.";
+        readOnly_ = true;
+        return;
+    }
+    std::string text(static_cast<std::size_t>(st.st_size), '\0');
+    const std::ptrdiff_t got = file_.readFullyAt(text.data(), text.size(), 0);
+    if (got < 0) {
+        problem_ = path_ + " cannot be read.";
+        readOnly_ = true;
+        return;
+    }
+    text.resize(static_cast<std::size_t>(got));
     loaded_ = parse(text);
     if (!loaded_) readOnly_ = true;
 }
@@ -492,13 +515,13 @@ bool WineRegistryFile::commit(const std::string& backupFolder) {
     if (!modified_) return true;
     if (readOnly_) return false;
     if (!backedUp_) {
-        if (!backUpFile(path_, backupFolder)) {
+        if (!backUpFile(file_, path_, backupFolder)) {
             problem_ = "no backup of " + path_ + " could be made in " + backupFolder + ": nothing was changed.";
             return false;
         }
         backedUp_ = true;
     }
-    if (atomicReplaceFile(path_, text()) != 0) {
+    if (atomicReplaceFileAt(folder_, name_, text()) != 0) {
         problem_ = "the changes could not be written to " + path_ + ".";
         return false;
     }

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/FileDescriptor.h"
 #include "platform/RegistryTree.h"
 
 namespace vk::platform {
@@ -17,7 +18,10 @@ namespace vk::platform {
 // an endless line, a key line without its end) is only read.
 class WineRegistryFile final : public RegistryTree {
 public:
-    WineRegistryFile(std::string path, bool readOnly, std::string readOnlyReason = {});
+    // The entry name of the prefix folder (shownPath in messages); a link or
+    // anything but a regular file there is not read.
+    WineRegistryFile(const FileDescriptor& prefix, std::string name, std::string shownPath, bool readOnly,
+                     std::string readOnlyReason = {});
 
     bool loaded() const { return loaded_; }
     // "\\Machine" or "\\User\\S-1-5-21-...": what the file's keys are relative to.
@@ -64,6 +68,9 @@ private:
     std::string serialize(const Block& block) const;
 
     std::string path_;
+    FileDescriptor folder_;
+    std::string name_;
+    FileDescriptor file_;
     bool readOnly_ = false;
     bool loaded_ = false;
     bool modified_ = false;

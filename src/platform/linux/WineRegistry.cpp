@@ -50,12 +50,15 @@ WineRegistry::WineRegistry(std::string prefix, RegistryMessages* messages)
     // ";; All keys relative to \\User\\S-1-5-21-..." names the user's key.
     const std::string& rel = user_->relativeTo();
     userKey_ = rel.substr(rel.rfind('\\') == std::string::npos ? 0 : rel.rfind('\\') + 1);
+    // A file that was not read holds no keys: changes meant for it are changes not made.
+    WineRegistryFile* system = system_->loaded() ? system_.get() : nullptr;
+    WineRegistryFile* user = user_->loaded() ? user_.get() : nullptr;
     std::vector<Mount> mounts;
-    mounts.push_back({kHkeyLocalMachine, {}, system_.get(), {}, {}});
-    mounts.push_back({kHkeyCurrentUser, {}, user_.get(), {}, {}});
-    if (!userKey_.empty()) mounts.push_back({kHkeyUsers, {userKey_}, user_.get(), {}, {}});
-    mounts.push_back({kHkeyClassesRoot, {}, user_.get(), {"Software", "Classes"}, {}});
-    mounts.push_back({kHkeyClassesRoot, {}, system_.get(), {"Software", "Classes"}, {}});
+    mounts.push_back({kHkeyLocalMachine, {}, system, {}, system_->problem()});
+    mounts.push_back({kHkeyCurrentUser, {}, user, {}, user_->problem()});
+    if (!userKey_.empty()) mounts.push_back({kHkeyUsers, {userKey_}, user, {}, user_->problem()});
+    mounts.push_back({kHkeyClassesRoot, {}, user, {"Software", "Classes"}, user_->problem()});
+    mounts.push_back({kHkeyClassesRoot, {}, system, {"Software", "Classes"}, system_->problem()});
     setMounts(std::move(mounts));
 }
 

@@ -1,5 +1,6 @@
 #include "platform/linux/WineRegistryFile.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <ctime>
@@ -304,20 +305,33 @@ WineRegistryFile::WineRegistryFile(const FileDescriptor& prefix, std::string nam
     if (!loaded_) readOnly_ = true;
 }
 
+std::size_t WineRegistryFile::addKey(std::size_t parent, const std::string& name) {
+    keys_.push_back(Key{name, parent, {}, {}, -1, false});
+    const std::size_t added = keys_.size() - 1;
+    keys_[parent].children.push_back(added);
+    keys_[parent].byName.emplace(base::asciiLower(name), added);
+    return added;
+}
+
 std::size_t WineRegistryFile::ensurePath(const std::vector<std::string>& names) {
     std::size_t node = 0;
     for (const auto& name : names) {
-        std::optional<std::size_t> found;
-        for (std::size_t c : keys_[node].children)
-            if (!keys_[c].deleted && base::equalsNoCase(keys_[c].name, name)) found = c;
-        if (!found) {
-            keys_.push_back(Key{name, node, {}, -1, false});
-            found = keys_.size() - 1;
-            keys_[node].children.push_back(*found);
-        }
-        node = *found;
+        auto found = child(node, name);
+        node = found ? *found : addKey(node, name);
     }
     return node;
+}
+
+void WineRegistryFile::mergeRepeated(Block& into, Block&& later) {
+    for (auto& v : later.values) {
+        auto same = std::find_if(into.values.begin(), into.values.end(),
+                                 [&](const Value& old) { return base::equalsNoCase(old.name, v.name); });
+        if (same != into.values.end()) *same = std::move(v);
+        else into.values.push_back(std::move(v));
+    }
+    for (auto& line : later.kept) into.kept.push_back(std::move(line));
+    // Written back as one section, so that what Wine reads is what was changed.
+    into.dirty = true;
 }
 
 bool WineRegistryFile::parse(const std::string& text) {
@@ -329,7 +343,10 @@ bool WineRegistryFile::parse(const std::string& text) {
             problem_ = path_ + " holds a line too long for a registry file: it is only read.";
             return false;
         }
-        lines.push_back(std::string_view(text).substr(start, end - start));
+        std::string_view line = std::string_view(text).substr(start, end - start);
+        // Files edited on Windows end their lines in CR LF; Wine reads them alike.
+        if (line.ends_with('\r')) line.remove_suffix(1);
+        lines.push_back(line);
         start = end + 1;
     }
     if (lines.empty() || !lines[0].starts_with(kMagic)) {
@@ -392,7 +409,11 @@ bool WineRegistryFile::parse(const std::string& text) {
             }
             if (!logical.starts_with("#time=")) block.kept.push_back(block.lines.back());
         }
-        if (keys_[block.key].block < 0) keys_[block.key].block = static_cast<int>(blocks_.size());
+        if (keys_[block.key].block >= 0) {
+            mergeRepeated(blocks_[static_cast<std::size_t>(keys_[block.key].block)], std::move(block));
+            continue;
+        }
+        keys_[block.key].block = static_cast<int>(blocks_.size());
         blocks_.push_back(std::move(block));
     }
     return true;
@@ -422,9 +443,10 @@ std::string WineRegistryFile::keyPath(std::size_t key) const {
 
 std::optional<RegistryTree::Node> WineRegistryFile::child(Node node, std::string_view name) const {
     if (node >= keys_.size()) return std::nullopt;
-    for (std::size_t c : keys_[node].children)
-        if (!keys_[c].deleted && base::equalsNoCase(keys_[c].name, name)) return c;
-    return std::nullopt;
+    const auto& byName = keys_[node].byName;
+    auto it = byName.find(base::asciiLower(name));
+    if (it == byName.end()) return std::nullopt;
+    return it->second;
 }
 
 std::vector<std::string> WineRegistryFile::childNames(Node node) const {
@@ -467,9 +489,7 @@ bool WineRegistryFile::deleteValue(Node node, std::string_view name) {
 std::optional<RegistryTree::Node> WineRegistryFile::addChild(Node node, const std::string& name) {
     if (readOnly_ || node >= keys_.size()) return std::nullopt;
     if (auto existing = child(node, name)) return existing;
-    keys_.push_back(Key{name, node, {}, -1, false});
-    const std::size_t added = keys_.size() - 1;
-    keys_[node].children.push_back(added);
+    const std::size_t added = addKey(node, name);
     blockOf(added);  // an empty key is written as a key line of its own
     modified_ = true;
     return added;
@@ -478,6 +498,7 @@ std::optional<RegistryTree::Node> WineRegistryFile::addChild(Node node, const st
 bool WineRegistryFile::deleteChild(Node node) {
     if (readOnly_ || node == 0 || node >= keys_.size() || !childNames(node).empty()) return false;
     keys_[node].deleted = true;
+    keys_[keys_[node].parent].byName.erase(base::asciiLower(keys_[node].name));
     modified_ = true;
     // The parent is written as a key of its own, so it does not vanish with its last child.
     if (keys_[node].parent != 0) blockOf(keys_[node].parent).dirty = true;

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/FileDescriptor.h"
@@ -49,6 +50,8 @@ private:
         std::string name;
         std::size_t parent = 0;
         std::vector<std::size_t> children;
+        // The live children by their names in lower case: a key may have hundreds of thousands.
+        std::unordered_map<std::string, std::size_t> byName;
         int block = -1;  // the key's own lines in the file, -1 when it has none
         bool deleted = false;
     };
@@ -63,6 +66,10 @@ private:
 
     bool parse(const std::string& text);
     std::size_t ensurePath(const std::vector<std::string>& names);
+    std::size_t addKey(std::size_t parent, const std::string& name);
+    // A key named again later in the file: Wine's loader adds the later values
+    // to the key, replacing those of the same name, so the two become one.
+    void mergeRepeated(Block& into, Block&& later);
     Block& blockOf(std::size_t key);
     std::string keyPath(std::size_t key) const;
     std::string serialize(const Block& block) const;

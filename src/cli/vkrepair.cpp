@@ -72,7 +72,12 @@ constexpr int kExitStopped = 130;
 vk::script::ScriptIniEngine* gIniEngine = nullptr;
 vk::script::ScriptHost* gHost = nullptr;
 
+// Set by the first signal: a run that ends after it, however it ends (a Pause
+// or a read that the signal cut short), was stopped.
+volatile std::sig_atomic_t gStopSignalled = 0;
+
 extern "C" void requestStopOnSignal(int) {
+    gStopSignalled = 1;
     if (gIniEngine) gIniEngine->requestStop();
     if (gHost) gHost->requestStop();
 }
@@ -125,7 +130,7 @@ int runVbsKastScript(const std::string& path) {
     gHost = &host;
     vbs::ScriptResult result = host.runScript(script::scriptTextFromBytes(bytes));
     gHost = nullptr;
-    if (result.stopped) {
+    if (result.stopped || gStopSignalled) {
         script::appendStoppedLine(console);
         std::fflush(stdout);
         return kExitStopped;
@@ -195,7 +200,7 @@ int main(int argc, char** argv) {
     gIniEngine = &engine;
     engine.runIniKastScript(path);
     gIniEngine = nullptr;
-    if (engine.lastRunStopped()) {
+    if (engine.lastRunStopped() || gStopSignalled) {
         script::appendStoppedLine(console);
         std::fflush(stdout);
         return kExitStopped;

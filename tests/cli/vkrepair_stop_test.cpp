@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -82,12 +83,23 @@ TEST(VkRepairStop, SignalStopsTheRunWithItsLineAndStatus130) {
     } cases[] = {
         {"loop.vks", "IOMessage \"tick\"\r\nDo\r\nLoop\r\n", "tick", SIGINT},
         {"pause.kst", "Do\r\n IOMessage \"tick\"\r\n Pause 1\r\nLoop\r\n", "tick", SIGTERM},
+        // The signal ends the Pause, and with it the script: still a stop.
+        {"pauselast.kst", "IOMessage \"tick\"\r\nPause 60\r\n", "tick", SIGTERM},
+        // A read the signal cuts short fails; the run was stopped all the same.
+        {"read.vks",
+         "IOMessage \"tick\"\r\nSet f = CreateObject(\"Scripting.FileSystemObject\")\r\n"
+         "Set t = f.OpenTextFile(\"FIFO\")\r\nIOMessage t.ReadLine\r\n",
+         "tick", SIGTERM},
         {"scan.vki",
          "[Main]\r\nDoDisinfectDrives=1\r\n[DisinfectDrives]\r\nDisinfectDriveType=1\r\nRunScan=1\r\n",
          "Scanning File: ", SIGINT},
     };
+    const fs::path fifo = dir / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     for (const Case& c : cases) {
-        auto script = dir.write(c.name, c.text);
+        std::string text = c.text;
+        if (auto at = text.find("FIFO"); at != std::string::npos) text.replace(at, 4, fifo.string());
+        auto script = dir.write(c.name, text);
         Stopped r = stopWhenSeen(program, script, drives, c.marker, c.sig);
         EXPECT_EQ(r.status, 130) << c.name << "\n" << r.out.substr(0, 400);
         const std::string last = std::string(vk::script::kScriptStoppedLine) + "\n";

@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -18,6 +19,9 @@ namespace {
 double secondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
+
+// Processor time as well: on a machine shared with other builds the wall time says little.
+double cpuSecondsSince(std::clock_t start) { return static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC; }
 
 void writePrefix(const std::string& folder, long keys) {
     std::filesystem::create_directories(folder + "/drive_c");
@@ -44,20 +48,25 @@ int main(int argc, char** argv) {
     const auto bytes = std::filesystem::file_size(folder + "/user.reg");
 
     auto start = std::chrono::steady_clock::now();
+    std::clock_t cpu = std::clock();
     WineRegistry registry(folder, nullptr);
     RegHandle run = 0;
     long st = registry.openKey(kHkeyCurrentUser, "Software\\Microsoft\\Windows\\CurrentVersion\\Run", kKeyAllAccess, run);
     const double load = secondsSince(start);
+    const double loadCpu = cpuSecondsSince(cpu);
 
     start = std::chrono::steady_clock::now();
+    cpu = std::clock();
     long change = st == kErrorSuccess ? registry.deleteValue(run, "Worm") : st;
     registry.closeKey(run);
     const double save = secondsSince(start);
+    const double saveCpu = cpuSecondsSince(cpu);
 
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);
-    std::printf("%ld keys (user.reg %.0f MB): load %.2f s (status %ld), one deletion and save %.2f s (status %ld), "
-                "peak RSS %ld MB\n",
-                keys, static_cast<double>(bytes) / 1e6, load, st, save, change, usage.ru_maxrss / 1024);
+    std::printf("%ld keys (user.reg %.0f MB): load %.2f s (CPU %.2f s, status %ld), one deletion and save %.2f s "
+                "(CPU %.2f s, status %ld), peak RSS %ld MB\n",
+                keys, static_cast<double>(bytes) / 1e6, load, loadCpu, st, save, saveCpu, change,
+                usage.ru_maxrss / 1024);
     return st == kErrorSuccess && change == kErrorSuccess ? 0 : 1;
 }

@@ -29,7 +29,7 @@ void ScriptIniEngine::runManageRegistry() {
         });
         for (const Change& c : list) {
             append("Changing the value of " + q + c.key + q + " to " + q + c.contents + q);
-            guard([&] { setScriptRegValue(c.key, c.contents, c.type); });
+            registryChange([&] { setScriptRegValue(c.key, c.contents, c.type); });
         }
     }
 
@@ -44,7 +44,7 @@ void ScriptIniEngine::runManageRegistry() {
         });
         for (const std::string& path : list) {
             append("Deleting registry value: " + q + path + q);
-            guard([&] { deleteScriptRegValue(path); });
+            registryChange([&] { deleteScriptRegValue(path); });
         }
     }
 
@@ -59,9 +59,17 @@ void ScriptIniEngine::runManageRegistry() {
         });
         for (const std::string& path : list) {
             append("Deleting registry key: " + q + path);
-            guard([&] { deleteScriptRegKey(path); });
+            registryChange([&] { deleteScriptRegKey(path); });
         }
     }
+}
+
+void ScriptIniEngine::registryChange(const std::function<void()>& change) {
+    const std::size_t before = platform::systemRegistry().changesNotMade().size();
+    guard(change);
+    // A change may be refused more than once on its way (open, then create): it counts once.
+    const std::vector<std::string> after = platform::systemRegistry().changesNotMade();
+    if (after.size() > before) changesNotMade_.push_back(after[before]);
 }
 
 // nullopt (silently) for an unknown root; throws for a path with no key

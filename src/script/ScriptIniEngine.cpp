@@ -268,7 +268,8 @@ bool ScriptIniEngine::extensionInFilter(std::string_view extension) const {
 namespace {
 
 // "2 registry changes could not be made: REASON REASON", each reason once.
-std::string notMadeLine(std::size_t count, const std::vector<std::string>& reasons) {
+std::string notMadeLine(const std::vector<std::string>& reasons) {
+    const std::size_t count = reasons.size();
     std::string line = std::to_string(count) + (count == 1 ? " registry change" : " registry changes") +
                        " could not be made:";
     std::vector<std::string> said;
@@ -285,8 +286,7 @@ std::string notMadeLine(std::size_t count, const std::vector<std::string>& reaso
 void ScriptIniEngine::runIniKastScript(const std::string& filePath) {
     stopRequested_ = false;
     lastRunStopped_ = false;
-    lastRunChangesNotMade_ = 0;
-    const std::size_t notMadeBefore = platform::systemRegistry().changesNotMade().size();
+    changesNotMade_.clear();
     try {
         file_ = filePath;
         script_.reset();
@@ -330,13 +330,9 @@ void ScriptIniEngine::runIniKastScript(const std::string& filePath) {
         if (doDrives) guard([&] { runDisinfectDrives(); });
 
         append(std::string(kCrLf) + std::string(kCrLf) + "Copying AutoRepair log to clipboard...");
-        const std::vector<std::string> notMade = platform::systemRegistry().changesNotMade();
-        if (notMade.size() > notMadeBefore) {
-            lastRunChangesNotMade_ = notMade.size() - notMadeBefore;
+        if (!changesNotMade_.empty()) {
             append(std::string(kCrLf) + "Repair not finished.");
-            append(notMadeLine(lastRunChangesNotMade_, {notMade.begin() + static_cast<std::ptrdiff_t>(notMadeBefore),
-                                                        notMade.end()}) +
-                   std::string(kCrLf));
+            append(notMadeLine(changesNotMade_) + std::string(kCrLf));
         } else {
             append(std::string(kCrLf) + "Repair finished.");
             append("Your computer is now disinfected is now free from " + threat + "." + std::string(kCrLf));

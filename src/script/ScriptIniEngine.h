@@ -65,7 +65,7 @@ public:
     bool lastRunStopped() const { return lastRunStopped_; }
     // Registry changes of the last run that could not be made; its closing
     // line says how many and why instead of calling the repair finished.
-    std::size_t lastRunChangesNotMade() const { return lastRunChangesNotMade_; }
+    std::size_t lastRunChangesNotMade() const { return changesNotMade_.size(); }
 
     // Part by part as text; a part the required version lacks means incompatible.
     static bool isVersionCompatible(std::string_view own, std::string_view required);
@@ -123,6 +123,8 @@ private:
     void setScriptRegValue(const std::string& path, const std::string& contents, const std::string& type);
     void deleteScriptRegValue(const std::string& path);
     void deleteScriptRegKey(const std::string& path);
+    // Runs one registry change as a guarded step, noting it when the registry could not make it.
+    void registryChange(const std::function<void()>& change);
 
     // The drive scan.
     void scanDrive(const std::string& root, bool recurse);
@@ -148,7 +150,7 @@ private:
     bool lastUnresolved_ = false;
     std::atomic<bool> stopRequested_{false};
     bool lastRunStopped_ = false;
-    std::size_t lastRunChangesNotMade_ = 0;
+    std::vector<std::string> changesNotMade_;  // of the last run, why each was not made
 };
 
 }  // namespace vk::script

@@ -129,6 +129,26 @@ std::string escapeWineString(std::string_view utf8, char quote) {
 }
 
 std::optional<std::string> unescapeWineString(std::string_view text, std::size_t& pos, char close) {
+    // Most names and strings are plain ASCII whose only escapes stand for the
+    // character itself (the doubled backslash between key names): read without the UTF-16 detour.
+    std::string plain;
+    for (std::size_t end = pos; end < text.size(); ++end) {
+        char c = text[end];
+        if (c == close) {
+            pos = end + 1;
+            return plain;
+        }
+        if (static_cast<unsigned char>(c) >= 0x80) break;
+        if (c == '\\') {
+            if (end + 1 >= text.size()) break;
+            c = text[end + 1];
+            if (static_cast<unsigned char>(c) >= 0x80 || (c >= '0' && c <= '7') ||
+                std::string_view("abefnrtvx").find(c) != std::string_view::npos)
+                break;
+            ++end;
+        }
+        plain += c;
+    }
     std::u16string units;
     while (pos < text.size()) {
         const char c = text[pos++];
@@ -301,7 +321,8 @@ WineRegistryFile::WineRegistryFile(const FileDescriptor& prefix, std::string nam
         return;
     }
     text.resize(static_cast<std::size_t>(got));
-    loaded_ = parse(text);
+    source_ = std::move(text);
+    loaded_ = parse(source_);
     if (!loaded_) readOnly_ = true;
 }
 
@@ -334,7 +355,41 @@ void WineRegistryFile::mergeRepeated(Block& into, Block&& later) {
     into.dirty = true;
 }
 
-bool WineRegistryFile::parse(const std::string& text) {
+namespace {
+
+std::vector<std::string> keyNames(std::string_view path) {
+    std::vector<std::string> names;
+    for (std::size_t s = 0; s <= path.size();) {
+        std::size_t e = path.find('\\', s);
+        if (e == std::string_view::npos) e = path.size();
+        if (e > s) names.emplace_back(path.substr(s, e - s));
+        s = e + 1;
+    }
+    return names;
+}
+
+}  // namespace
+
+std::size_t WineRegistryFile::sectionKey(std::string_view name) {
+    const std::size_t cut = name.find_last_of('\\');
+    const std::string_view last = cut == std::string_view::npos ? name : name.substr(cut + 1);
+    if (last.empty()) return ensurePath(keyNames(name));
+    const std::string_view parentPath = cut == std::string_view::npos ? std::string_view() : name.substr(0, cut);
+    if (!haveLastParent_ || parentPath != lastParentPath_) {
+        lastParent_ = ensurePath(keyNames(parentPath));
+        lastParentPath_ = parentPath;
+        haveLastParent_ = true;
+    }
+    // One look-up finds the key or makes room for it: a parent may have a million children.
+    auto [at, added] = keys_[lastParent_].byName.try_emplace(base::asciiLower(last), keys_.size());
+    const std::size_t key = at->second;
+    if (!added) return key;
+    keys_.push_back(Key{std::string(last), lastParent_, {}, {}, -1, false});
+    keys_[lastParent_].children.push_back(key);
+    return key;
+}
+
+bool WineRegistryFile::parse(std::string_view text) {
     std::vector<std::string_view> lines;
     for (std::size_t start = 0; start < text.size();) {
         std::size_t end = text.find('\n', start);
@@ -353,6 +408,10 @@ bool WineRegistryFile::parse(const std::string& text) {
         problem_ = path_ + " is not a Wine registry file (no \"WINE REGISTRY Version 2\" header): it is only read.";
         return false;
     }
+    std::size_t sections = 0;
+    for (auto line : lines) sections += line.starts_with("[");
+    keys_.reserve(std::min(sections, kMaxKeys) + 1);
+    blocks_.reserve(std::min(sections, kMaxKeys));
     std::size_t i = 0;
     for (; i < lines.size() && !lines[i].starts_with("["); ++i) {
         prologue_.emplace_back(lines[i]);
@@ -373,32 +432,26 @@ bool WineRegistryFile::parse(const std::string& text) {
             return false;
         }
         Block block;
-        block.header = std::string(lines[i]);
+        const char* sectionStart = lines[i].data();
         std::size_t pos = 1;
         auto name = unescapeWineString(lines[i], pos, ']');
         if (!name) {
             problem_ = path_ + ": a key line does not end (\"" + std::string(lines[i].substr(0, 80)) + "\"): it is only read.";
             return false;
         }
-        std::vector<std::string> names;
-        for (std::size_t s = 0; s <= name->size();) {
-            std::size_t e = name->find('\\', s);
-            if (e == std::string::npos) e = name->size();
-            if (e > s) names.push_back(name->substr(s, e - s));
-            s = e + 1;
-        }
-        block.key = ensurePath(names);
+        block.key = sectionKey(*name);
         ++i;
         while (i < lines.size() && !lines[i].starts_with("[")) {
-            std::string logical(lines[i]);
-            block.lines.emplace_back(lines[i]);
+            const char* lineStart = lines[i].data();
+            std::string_view logical = lines[i];
+            std::string joined;
             ++i;
             // Long binary values go on over lines ending in a backslash.
             while (!logical.empty() && logical.back() == '\\' && i < lines.size() && !lines[i].starts_with("[")) {
-                logical.pop_back();
-                logical += base::trim(lines[i]);
-                block.lines.back() += '\n';
-                block.lines.back() += lines[i];
+                if (joined.empty()) joined = logical;
+                joined.pop_back();
+                joined += base::trim(lines[i]);
+                logical = joined;
                 ++i;
             }
             if (logical.starts_with("\"") || logical.starts_with("@=")) {
@@ -407,8 +460,11 @@ bool WineRegistryFile::parse(const std::string& text) {
                     continue;
                 }
             }
-            if (!logical.starts_with("#time=")) block.kept.push_back(block.lines.back());
+            const std::string_view& end = lines[i - 1];
+            if (!logical.starts_with("#time=")) block.kept.emplace_back(lineStart, end.data() + end.size());
         }
+        const char* sectionEnd = i < lines.size() ? lines[i].data() : text.data() + text.size();
+        block.raw = std::string_view(sectionStart, static_cast<std::size_t>(sectionEnd - sectionStart));
         if (keys_[block.key].block >= 0) {
             mergeRepeated(blocks_[static_cast<std::size_t>(keys_[block.key].block)], std::move(block));
             continue;
@@ -523,8 +579,8 @@ std::string WineRegistryFile::text() const {
         for (std::size_t k = b.key; k != 0 && !gone; k = keys_[k].parent) gone = keys_[k].deleted;
         if (gone) continue;
         if (!b.dirty) {
-            out += b.header + "\n";
-            for (const auto& line : b.lines) out += line + "\n";
+            out += b.raw;
+            if (!b.raw.ends_with('\n')) out += '\n';
             continue;
         }
         out += serialize(b);

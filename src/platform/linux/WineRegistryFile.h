@@ -57,14 +57,16 @@ private:
     };
     struct Block {
         std::size_t key = 0;
-        std::string header;              // the "[...] time" line as read
-        std::vector<std::string> lines;  // what follows it, as read
+        std::string_view raw;            // the section as read, its key line to its last line
         std::vector<Value> values;
         std::vector<std::string> kept;   // meta and unknown lines, for a rewrite
         bool dirty = false;
     };
 
-    bool parse(const std::string& text);
+    bool parse(std::string_view text);
+    // The key of a section line's name; sections come in order, so the
+    // previous one's parent is tried first.
+    std::size_t sectionKey(std::string_view name);
     std::size_t ensurePath(const std::vector<std::string>& names);
     std::size_t addKey(std::size_t parent, const std::string& name);
     // A key named again later in the file: Wine's loader adds the later values
@@ -74,6 +76,7 @@ private:
     std::string keyPath(std::size_t key) const;
     std::string serialize(const Block& block) const;
 
+    std::string source_;  // the file as read: sections not changed are written back from it
     std::string path_;
     FileDescriptor folder_;
     std::string name_;
@@ -87,6 +90,9 @@ private:
     std::vector<std::string> prologue_;  // everything before the first key
     std::vector<Key> keys_;
     std::vector<Block> blocks_;
+    std::string lastParentPath_;
+    std::size_t lastParent_ = 0;
+    bool haveLastParent_ = false;
 };
 
 // Wine's string escapes: UTF-8 text to the quoted form and back.

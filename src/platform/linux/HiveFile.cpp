@@ -34,6 +34,12 @@ std::uint32_t le32(const unsigned char* p) {
 constexpr std::chrono::milliseconds kChangeLimit{30'000};
 constexpr std::chrono::milliseconds kCommitLimit{120'000};
 
+// Types beyond hivex's enum are kept as they are, bit for bit.
+void setType(hive_set_value& value, std::uint32_t type) {
+    static_assert(sizeof value.t == sizeof type);
+    std::memcpy(&value.t, &type, sizeof type);
+}
+
 bool isStringType(std::uint32_t type) { return type == 1 || type == 2 || type == 7; }
 
 // The registry interface keeps strings as UTF-8 with their NUL; hives keep UTF-16LE.
@@ -139,11 +145,12 @@ std::vector<HiveFile::Value> HiveFile::storedValues(Node node) const {
         Malloced<char> key(hivex_value_key(hive_, *v));
         if (!key) continue;
         value.name.assign(key.get(), hivex_value_key_len(hive_, *v));
-        hive_type type;
+        // A damaged hive holds any number as a type: read as a number, not as hivex's enum.
+        std::uint32_t type = 0;
         std::size_t len = 0;
-        Malloced<char> data(hivex_value_value(hive_, *v, &type, &len));
+        Malloced<char> data(hivex_value_value(hive_, *v, reinterpret_cast<hive_type*>(&type), &len));
         if (!data) continue;
-        value.type = static_cast<std::uint32_t>(type);
+        value.type = type;
         value.data.assign(data.get(), len);
         out.push_back(std::move(value));
     }
@@ -154,7 +161,8 @@ bool HiveFile::setValue(Node node, const Value& value) {
     if (!hive_ || readOnly_) return false;
     std::string key = value.name;
     std::string data = toHive(value.type, value.data);
-    hive_set_value v{key.data(), static_cast<hive_type>(value.type), data.size(), data.data()};
+    hive_set_value v{key.data(), {}, data.size(), data.data()};
+    setType(v, value.type);
     return guarded("setting a value", [&] { return hivex_node_set_value(hive_, node, &v, 0) == 0; });
 }
 
@@ -170,7 +178,10 @@ bool HiveFile::deleteValue(Node node, std::string_view name) {
     if (!found) return false;
     std::vector<hive_set_value> set;
     set.reserve(kept.size());
-    for (auto& v : kept) set.push_back({v.name.data(), static_cast<hive_type>(v.type), v.data.size(), v.data.data()});
+    for (auto& v : kept) {
+        set.push_back({v.name.data(), {}, v.data.size(), v.data.data()});
+        setType(set.back(), v.type);
+    }
     return guarded("deleting a value", [&] { return hivex_node_set_values(hive_, node, set.size(), set.data(), 0) == 0; });
 }
 

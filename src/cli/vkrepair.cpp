@@ -42,10 +42,11 @@ const std::string kUsage =
     "  --version    show the version\n"
     "\n"
     "Exit status: 0 after a completed run, 1 when a VBScript KastScript stopped\n"
-    "with an error, 2 when the script cannot be run, 3 when registry actions\n"
-    "were not done because the target has no registry, 130 when Ctrl-C (or\n"
-    "SIGTERM) stopped it; a second Ctrl-C ends the program at once.\n"
-    "Drives follow $VANDRELKAST_DRIVES.\n";
+    "with an error, 2 when the script cannot be run, 3 when an INI KastScript ran\n"
+    "but registry changes could not be made (its last line says how many and why;\n"
+    "registry actions on a target without a registry count among them), 130 when\n"
+    "Ctrl-C (or SIGTERM) stopped it; a second Ctrl-C ends the program at once.\n"
+    "The registry store follows $VANDRELKAST_REGISTRY, drives $VANDRELKAST_DRIVES.\n";
 
 // Absorbed failures go to stderr; the run carries on as in the window.
 class ErrorPrinter final : public vk::script::ScriptIniEngineListener {
@@ -65,16 +66,21 @@ public:
 
 // A VBScript KastScript that stopped with a script error.
 constexpr int kExitScriptError = 1;
+// An INI KastScript ran, but registry changes it asked for were not made.
+constexpr int kExitChangesNotMade = 3;
 // Stopped by Ctrl-C or SIGTERM.
 constexpr int kExitStopped = 130;
-// Registry actions skipped: the target has no registry.
-constexpr int kExitNotDone = 3;
 
 // What the signal handler stops; both requests are a single atomic store.
 vk::script::ScriptIniEngine* gIniEngine = nullptr;
 vk::script::ScriptHost* gHost = nullptr;
 
+// Set by the first signal: a run that ends after it, however it ends (a Pause
+// or a read that the signal cut short), was stopped.
+volatile std::sig_atomic_t gStopSignalled = 0;
+
 extern "C" void requestStopOnSignal(int) {
+    gStopSignalled = 1;
     if (gIniEngine) gIniEngine->requestStop();
     if (gHost) gHost->requestStop();
 }
@@ -128,7 +134,7 @@ int runVbsKastScript(const std::string& path) {
     gHost = &host;
     vbs::ScriptResult result = host.runScript(script::scriptTextFromBytes(bytes));
     gHost = nullptr;
-    if (result.stopped) {
+    if (result.stopped || gStopSignalled) {
         script::appendStoppedLine(console);
         std::fflush(stdout);
         return kExitStopped;
@@ -159,6 +165,8 @@ int main(int argc, char** argv) {
         return cli::kExitError;
     }
     const std::string& path = args[0];
+    // Before the target opens: opening a hostile target must stay stoppable.
+    stopOnSignals();
     cli::StderrRegistryMessages targetMessages("vkrepair");
     platform::ActiveTarget active(*target, &targetMessages);
     static RegistryRefusalPrinter refusals;
@@ -178,7 +186,6 @@ int main(int argc, char** argv) {
         return cli::kExitError;
     }
 
-    stopOnSignals();
     script::KastScriptKind kind = script::kastScriptKindOf(path);
     if (kind == script::KastScriptKind::VBScript) return runVbsKastScript(path);
     if (kind != script::KastScriptKind::Ini) {
@@ -199,16 +206,14 @@ int main(int argc, char** argv) {
     gIniEngine = &engine;
     engine.runIniKastScript(path);
     gIniEngine = nullptr;
-    if (engine.lastRunStopped()) {
+    if (engine.lastRunStopped() || gStopSignalled) {
         script::appendStoppedLine(console);
         std::fflush(stdout);
         return kExitStopped;
     }
-    if (std::int32_t skipped = engine.lastRunRegistrySkips(); skipped > 0) {
-        std::fflush(stdout);
+    std::fflush(stdout);
+    if (std::int32_t skipped = engine.lastRunRegistrySkips(); skipped > 0)
         std::fprintf(stderr, "vkrepair: %ld registry action%s not done on %s: %s\n", static_cast<long>(skipped),
                      skipped == 1 ? "" : "s", active.target().description().c_str(), platform::kNoRegistryText);
-        return kExitNotDone;
-    }
-    return cli::kExitOk;
+    return engine.lastRunChangesNotMade() > 0 ? kExitChangesNotMade : cli::kExitOk;
 }

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/FileDescriptor.h"
 #include "platform/Random.h"
 
 namespace vk::platform {
@@ -197,14 +198,20 @@ int linkTemp(int fd, int dirFd, std::string& name, const std::string& prefix) {
 
 int atomicReplaceFile(const std::string& pathIn, std::string_view bytes, unsigned newMode) {
     const std::string path = resolveLinkTarget(pathIn);
-    const std::string folder = folderOf(path);
-    const std::string base = baseOf(path);
-    int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const FileDescriptor dir = FileDescriptor::openDirectory(folderOf(path));
+    if (!dir) return errno;
+    return atomicReplaceFileAt(dir, baseOf(path), bytes, newMode);
+}
+
+int atomicReplaceFileAt(const FileDescriptor& dir, const std::string& base, std::string_view bytes, unsigned newMode) {
+    int dirFd = ::dup(dir.get());
     if (dirFd < 0) return errno;
     removeStaleTemps(dirFd, base);
 
     struct stat st {};
-    bool exists = ::fstatat(dirFd, base.c_str(), &st, 0) == 0;
+    bool exists = ::fstatat(dirFd, base.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    // A link where the file should be is replaced, never written through.
+    if (exists && !S_ISREG(st.st_mode)) exists = false;
     mode_t mode;
     if (exists) {
         mode = st.st_mode & 07777;
@@ -220,14 +227,17 @@ int atomicReplaceFile(const std::string& pathIn, std::string_view bytes, unsigne
     int fd = ::openat(dirFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
     bool unnamed = fd >= 0;
     if (!unnamed) {
-        std::string tmpl = folder + "/" + prefix + "XXXXXX";
-        fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
+        for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+            tempName = prefix + randomSuffix();
+            fd = ::openat(dirFd, tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            if (fd < 0 && errno != EEXIST) break;
+        }
         if (fd < 0) {
             int e = errno;
+            tempName.clear();
             ::close(dirFd);
             return e;
         }
-        tempName = baseOf(tmpl);
     }
     auto fail = [&](int e) {
         if (fd >= 0) ::close(fd);

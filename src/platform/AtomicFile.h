@@ -7,6 +7,8 @@
 
 namespace vk::platform {
 
+class FileDescriptor;
+
 // What identifies one version of a file on disk: a replaced file gets a new
 // inode, an edited one a new size or time.
 struct FileStamp {
@@ -40,6 +42,10 @@ std::string resolveLinkTarget(const std::string& path);
 // give them); a new one that root makes in another user's folder is that user's. Temporary files left by writers that were killed are removed.
 // Returns 0 or an errno value.
 int atomicReplaceFile(const std::string& path, std::string_view bytes, unsigned newMode = 0666);
+// The same for the entry base of an open folder; a link there is replaced by
+// the file, never followed.
+int atomicReplaceFileAt(const FileDescriptor& dir, const std::string& base, std::string_view bytes,
+                        unsigned newMode = 0666);
 
 // True when a file can be created in the folder (tried for real, so it also
 // holds for root, read-only mounts and immutable folders).

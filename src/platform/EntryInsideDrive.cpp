@@ -74,13 +74,20 @@ std::optional<std::vector<std::string_view>> drivePathNames(std::string_view pat
 }  // namespace
 
 std::optional<EntryInsideDrive> findEntryInsideDrive(const FileDescriptor& root, std::string_view path,
-                                                     std::string* whyNot) {
+                                                     std::string* whyNot, std::string* failedAt) {
     const auto parts = drivePathNames(base::trim(path, " \t\""), whyNot);
     if (!parts) return std::nullopt;
 
+    std::string walked;
+    auto step = [&](std::string_view name) {
+        if (!walked.empty()) walked += '/';
+        walked += name;
+        if (failedAt) *failedAt = walked;
+    };
     FileDescriptor folder(::dup(root.get()));
     for (std::size_t i = 0; i + 1 < parts->size(); ++i) {
         auto name = nameOnDisk(folder, (*parts)[i], whyNot);
+        step(name ? std::string_view(*name) : (*parts)[i]);
         if (!name) return std::nullopt;
         // O_NOFOLLOW with O_DIRECTORY: a link or a file on the way ends here.
         FileDescriptor next = folder.openDirectoryAt(*name);
@@ -88,6 +95,7 @@ std::optional<EntryInsideDrive> findEntryInsideDrive(const FileDescriptor& root,
         folder = std::move(next);
     }
     auto last = nameOnDisk(folder, parts->back(), whyNot);
+    step(last ? std::string_view(*last) : parts->back());
     if (!last) return std::nullopt;
     return EntryInsideDrive{std::move(folder), *last};
 }

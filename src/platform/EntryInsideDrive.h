@@ -23,9 +23,10 @@ struct EntryInsideDrive {
 // machine is unknown), any ".." component, a folder on the way that is a
 // symbolic link or not a folder, a name that matches two entries, a missing
 // entry. The last name itself is not followed either: the caller looks at it
-// with statAt and acts with unlinkAt.
+// with statAt and acts with unlinkAt. failedAt, when given, receives the names
+// up to the one that ended the walk, so that a message can point at it.
 std::optional<EntryInsideDrive> findEntryInsideDrive(const FileDescriptor& root, std::string_view path,
-                                                     std::string* whyNot = nullptr);
+                                                     std::string* whyNot = nullptr, std::string* failedAt = nullptr);
 
 // The same rules for a path a script is given to act on later: where the path
 // lies on the drive mounted at root, or nullopt when it may lie anywhere else.

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace vk::platform {
 namespace {
@@ -60,6 +61,22 @@ FileDescriptor FileDescriptor::openAt(const std::string& name, int flags, mode_t
 
 FileDescriptor FileDescriptor::openDirectoryAt(const std::string& name) const {
     return openAt(name, O_RDONLY | O_DIRECTORY);
+}
+
+FileDescriptor FileDescriptor::openRegularAt(const std::string& name, int flags, std::string* whyNot) const {
+    FileDescriptor file = openAt(name, flags | O_NONBLOCK);
+    struct stat st {};
+    if (!file) {
+        if (whyNot) *whyNot = errno == ELOOP && statAt(name, st) && S_ISLNK(st.st_mode) ? "it is a symbolic link"
+                                                                                      : std::strerror(errno);
+        return file;
+    }
+    if (!file.stat(st) || !S_ISREG(st.st_mode)) {
+        if (whyNot) *whyNot = "it is not a regular file";
+        return FileDescriptor();
+    }
+    if (!file.setNonBlocking(false)) return FileDescriptor();
+    return file;
 }
 
 std::ptrdiff_t FileDescriptor::readSome(void* buffer, std::size_t size) const {

@@ -42,6 +42,10 @@ public:
     // An entry of this directory; the name itself is never followed as a link.
     FileDescriptor openAt(const std::string& name, int flags, mode_t mode = 0644) const;
     FileDescriptor openDirectoryAt(const std::string& name) const;
+    // A regular file of this directory, opened without blocking (a FIFO or a
+    // device there could stall the reader for ever) and without following a
+    // link; invalid, with the reason in whyNot, for anything else.
+    FileDescriptor openRegularAt(const std::string& name, int flags, std::string* whyNot = nullptr) const;
 
     bool valid() const { return fd_ >= 0; }
     explicit operator bool() const { return valid(); }

@@ -72,12 +72,34 @@ bool MountedRegistry::commitChanges() {
         if (!m.tree || std::find(done.begin(), done.end(), m.tree) != done.end()) continue;
         done.push_back(m.tree);
         if (!m.tree->modified()) continue;
+        std::size_t& pending = pending_[m.tree];
         if (!m.tree->commit(backupFolder())) {
             ok = false;
             if (messages_) messages_->message(m.tree->problem());
+            notMade_.insert(notMade_.end(), pending, m.tree->problem());
         }
+        pending = 0;
     }
     return ok;
+}
+
+long MountedRegistry::refused(RegHandle root, const std::vector<std::string>& path, const RegistryTree* tree,
+                              long status) {
+    std::string why = tree ? tree->problem() : std::string();
+    if (!tree) {
+        // Keys no file was meant to hold are simply missing; a file that was not used is a change not made.
+        for (const Mount& m : mounts_)
+            if (!m.tree && m.root == root && isPrefix(m.at, path)) why = m.unavailable;
+        if (why.empty()) return status;
+    }
+    if (why.empty()) why = "the registry there is only read.";
+    notMade_.push_back(std::move(why));
+    return status;
+}
+
+std::vector<std::string> MountedRegistry::changesNotMade() const {
+    std::lock_guard guard(mutex_);
+    return notMade_;
 }
 
 bool MountedRegistry::flush() {
@@ -150,7 +172,8 @@ RegHandle MountedRegistry::allocate(OpenKey key) {
     return h;
 }
 
-void MountedRegistry::wrote(RegHandle key) {
+void MountedRegistry::wrote(RegHandle key, const RegistryTree* tree) {
+    ++pending_[tree];
     auto it = handles_.find(key);
     if (it != handles_.end()) it->second.wrote = true;
     else commitChanges();  // through a root handle, which is never closed
@@ -162,14 +185,16 @@ long MountedRegistry::openKey(RegHandle parent, std::string_view subKey, std::ui
     if (long st = resolve(parent, p)) return st;
     std::vector<std::string> path = p.path;
     if (long st = splitPath(subKey, path)) return st == kErrorInvalidParameter ? kErrorFileNotFound : st;
+    std::uint32_t acc = effectiveKeyAccess(access);
+    const bool forWriting = (acc & kKeyWriteBits) && !(acc & kMaximumAllowed);
+    if (forWriting && !treeFor(p.root, path)) return refused(p.root, path, nullptr, kErrorFileNotFound);
     if (!locate(p.root, p.path)) return kErrorKeyDeleted;
     auto place = locate(p.root, path);
     if (!place) return kErrorFileNotFound;
-    std::uint32_t acc = effectiveKeyAccess(access);
     const RegistryTree* tree = place->tree ? place->tree : treeFor(p.root, path);
     const bool canWrite = place->tree && !tree->readOnly();
     if (acc & kMaximumAllowed) acc |= canWrite ? kKeyAllAccess : kKeyRead;
-    if ((acc & kKeyWriteBits) && place->tree && !canWrite) return kErrorAccessDenied;
+    if ((acc & kKeyWriteBits) && place->tree && !canWrite) return refused(p.root, path, tree, kErrorAccessDenied);
     result = allocate(OpenKey{p.root, std::move(path), acc, false});
     return kErrorSuccess;
 }
@@ -180,14 +205,16 @@ long MountedRegistry::createKey(RegHandle parent, std::string_view subKey, std::
     if (long st = resolve(parent, p)) return st;
     std::vector<std::string> path = p.path;
     if (long st = splitPath(subKey, path)) return st;
+    RegistryTree* tree = treeFor(p.root, path);
+    if (!tree) return refused(p.root, path, nullptr, kErrorAccessDenied);
     if (!locate(p.root, p.path)) return kErrorKeyDeleted;
     std::uint32_t acc = effectiveKeyAccess(access);
-    RegistryTree* tree = treeFor(p.root, path);
     const bool canWrite = tree && !tree->readOnly();
     if (acc & kMaximumAllowed) acc |= canWrite ? kKeyAllAccess : kKeyRead;
     bool made = false;
     if (!locate(p.root, path)) {
-        if (!(p.access & kKeyCreateSubKey) || !canWrite) return kErrorAccessDenied;
+        if (!(p.access & kKeyCreateSubKey)) return kErrorAccessDenied;
+        if (!canWrite) return refused(p.root, path, tree, kErrorAccessDenied);
         // From the deepest key that exists in that tree, the rest is added.
         std::size_t have = path.size();
         std::optional<Place> at;
@@ -209,12 +236,13 @@ long MountedRegistry::createKey(RegHandle parent, std::string_view subKey, std::
         RegistryTree::Node node = at->node;
         for (std::size_t i = have; i < path.size(); ++i) {
             auto added = tree->addChild(node, path[i]);
-            if (!added) return kErrorAccessDenied;
+            if (!added) return refused(p.root, path, tree, kErrorAccessDenied);
+            ++pending_[tree];
             node = *added;
         }
         made = true;
     } else if ((acc & kKeyWriteBits) && !canWrite) {
-        return kErrorAccessDenied;
+        return refused(p.root, path, tree, kErrorAccessDenied);
     }
     result = allocate(OpenKey{p.root, std::move(path), acc, made});
     return kErrorSuccess;
@@ -255,13 +283,13 @@ long MountedRegistry::setValue(RegHandle key, std::string_view name, std::uint32
     if (name.size() > kMaxValueNameLength) return kErrorInvalidParameter;
     auto place = locate(k.root, k.path);
     if (!place) return kErrorKeyDeleted;
-    if (!place->tree || place->tree->readOnly()) return kErrorAccessDenied;
+    if (!place->tree || place->tree->readOnly()) return refused(k.root, k.path, place->tree, kErrorAccessDenied);
     auto old = place->tree->value(place->node, name);
     if (old && old->type == type && old->data == data) return kErrorSuccess;
     // An existing value keeps the spelling of its name.
     if (!place->tree->setValue(place->node, {old ? old->name : std::string(name), type, std::string(data)}))
-        return kErrorAccessDenied;
-    wrote(key);
+        return refused(k.root, k.path, place->tree, kErrorAccessDenied);
+    wrote(key, place->tree);
     return kErrorSuccess;
 }
 
@@ -274,8 +302,9 @@ long MountedRegistry::deleteValue(RegHandle key, std::string_view name) {
     auto place = locate(k.root, k.path);
     if (!place) return kErrorKeyDeleted;
     if (!place->tree || !place->tree->value(place->node, name)) return kErrorFileNotFound;
-    if (place->tree->readOnly() || !place->tree->deleteValue(place->node, name)) return kErrorAccessDenied;
-    wrote(key);
+    if (place->tree->readOnly() || !place->tree->deleteValue(place->node, name))
+        return refused(k.root, k.path, place->tree, kErrorAccessDenied);
+    wrote(key, place->tree);
     return kErrorSuccess;
 }
 
@@ -296,7 +325,9 @@ long MountedRegistry::deleteKey(RegHandle key, std::string_view subKey) {
         if (m.root == k.root && m.tree == place->tree && m.at.size() == target.size() && isPrefix(m.at, target))
             return kErrorAccessDenied;
     if (!place->tree->childNames(place->node).empty()) return kErrorAccessDenied;
-    if (place->tree->readOnly() || !place->tree->deleteChild(place->node)) return kErrorAccessDenied;
+    if (place->tree->readOnly() || !place->tree->deleteChild(place->node))
+        return refused(k.root, target, place->tree, kErrorAccessDenied);
+    ++pending_[place->tree];
     commitChanges();
     return kErrorSuccess;
 }

@@ -31,6 +31,7 @@ public:
         std::vector<std::string> at;      // the key below root it serves
         RegistryTree* tree = nullptr;
         std::vector<std::string> inside;  // where in the tree that key is
+        std::string unavailable;          // without a tree: why the key's file is not used
     };
 
     MountedRegistry(std::vector<Mount> mounts, RegistryMessages* messages);
@@ -51,6 +52,7 @@ public:
     long enumValue(RegHandle key, std::uint32_t index, std::string& name, std::uint32_t& type,
                    std::string& data) override;
     long enumKey(RegHandle key, std::uint32_t index, std::string& name) override;
+    std::vector<std::string> changesNotMade() const override;
 
 protected:
     // For owners that open their trees before they know the mounts.
@@ -77,13 +79,17 @@ private:
     std::vector<std::string> subKeyNames(RegHandle root, const std::vector<std::string>& path) const;
     RegHandle allocate(OpenKey key);
     bool commitChanges();
-    void wrote(RegHandle key);
+    void wrote(RegHandle key, const RegistryTree* tree);
+    // Notes a change refused on path; returns status.
+    long refused(RegHandle root, const std::vector<std::string>& path, const RegistryTree* tree, long status);
 
     std::vector<Mount> mounts_;
     RegistryMessages* messages_;
     mutable std::mutex mutex_;
     std::unordered_map<RegHandle, OpenKey> handles_;
     RegHandle nextHandle_ = 0x100;
+    std::unordered_map<const RegistryTree*, std::size_t> pending_;  // changes not yet on the disk
+    std::vector<std::string> notMade_;
 };
 
 }  // namespace vk::platform

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vk::platform {
 
@@ -75,6 +76,10 @@ public:
     virtual long enumValue(RegHandle key, std::uint32_t index, std::string& name,
                            std::uint32_t& type, std::string& data) = 0;
     virtual long enumKey(RegHandle key, std::uint32_t index, std::string& name) = 0;
+
+    // One reason for every change asked of this registry that it could not
+    // make (a file only read, a backup or a write that failed), oldest first.
+    virtual std::vector<std::string> changesNotMade() const { return {}; }
 };
 
 // The process-wide registry: the one the active target set, else the file

@@ -4,7 +4,6 @@
 
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 
 #include "platform/base/Text.h"
 
@@ -25,7 +24,7 @@ std::optional<RegistryTree::Value> RegistryTree::value(Node node, std::string_vi
     return std::nullopt;
 }
 
-bool backUpFile(const std::string& file, const std::string& folder) {
+bool backUpFile(const FileDescriptor& file, const std::string& shownPath, const std::string& folder) {
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     std::time_t now = std::time(nullptr);
@@ -33,10 +32,31 @@ bool backUpFile(const std::string& file, const std::string& folder) {
     localtime_r(&now, &t);
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &t);
-    const std::string copy = folder + "/" + stamp + "-" + std::to_string(::getpid()) + "-" +
-                             std::filesystem::path(file).filename().string();
-    if (!std::filesystem::copy_file(file, copy, std::filesystem::copy_options::overwrite_existing, ec)) return false;
-    std::ofstream(copy + ".txt") << "Copied from " << file << "\nbefore VandrelKast changed it.\n";
+    const std::string name = std::string(stamp) + "-" + std::to_string(::getpid()) + "-" +
+                             std::filesystem::path(shownPath).filename().string();
+    const FileDescriptor dir = FileDescriptor::openDirectory(folder);
+    if (!dir) return false;
+    const FileDescriptor copy = dir.openAt(name, O_WRONLY | O_CREAT | O_EXCL, 0600);
+    if (!copy) return false;
+    char buffer[65536];
+    bool ok = true;
+    for (std::uint64_t offset = 0;;) {
+        const std::ptrdiff_t n = file.readFullyAt(buffer, sizeof buffer, offset);
+        if (n < 0) ok = false;
+        if (n <= 0) break;
+        if (!copy.writeAll(buffer, static_cast<std::size_t>(n))) {
+            ok = false;
+            break;
+        }
+        offset += static_cast<std::uint64_t>(n);
+    }
+    if (!ok || !copy.sync()) {
+        dir.unlinkAt(name);
+        return false;
+    }
+    const std::string note = "Copied from " + shownPath + "\nbefore VandrelKast changed it.\n";
+    const FileDescriptor noteFile = dir.openAt(name + ".txt", O_WRONLY | O_CREAT | O_EXCL, 0600);
+    if (noteFile) noteFile.writeAll(note.data(), note.size());
     return true;
 }
 

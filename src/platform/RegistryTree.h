@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/FileDescriptor.h"
+
 namespace vk::platform {
 
 // One stored tree of registry keys (a hive file, a Wine .reg file): nodes by
@@ -47,8 +49,8 @@ public:
     std::optional<Value> value(Node node, std::string_view name) const;
 };
 
-// Copies file into folder as "<time>-<pid>-<name>", with a note of where it
-// came from beside it; false when no copy could be made.
-bool backUpFile(const std::string& file, const std::string& folder);
+// Copies the open file into folder as "<time>-<pid>-<name of shownPath>",
+// with a note of where it came from beside it; false when no copy could be made.
+bool backUpFile(const FileDescriptor& file, const std::string& shownPath, const std::string& folder);
 
 }  // namespace vk::platform

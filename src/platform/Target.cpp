@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "platform/EntryInsideDrive.h"
+#include "platform/FileDescriptor.h"
 #include "platform/FileSystem.h"
 #include "platform/TargetProfileFolders.h"
 #include "platform/base/Text.h"
@@ -102,9 +104,15 @@ std::optional<Target> parseTarget(std::string_view text, std::string* error) {
     if (!fs::is_directory(t.path, ec)) return fail(t.path + " is not a folder");
     if (t.kind == Target::Kind::Wine && !fs::exists(fs::path(t.path) / "system.reg", ec))
         return fail(t.path + " is not a Wine prefix (it has no system.reg)");
-    if (t.kind == Target::Kind::Windows &&
-        findPathNoCase(t.path, {"Windows", "System32", "config", "SOFTWARE"}).empty())
-        return fail(t.path + " holds no Windows installation (no Windows/System32/config/SOFTWARE)");
+    if (t.kind == Target::Kind::Windows) {
+        std::string whyNot, at;
+        const FileDescriptor root = FileDescriptor::openDirectory(t.path);
+        if (!root || !findEntryInsideDrive(root, "Windows/System32/config/SOFTWARE", &whyNot, &at)) {
+            if (root && whyNot != "not found")
+                return fail(t.path + "/" + at + " is refused: " + whyNot + " (nothing outside " + t.path + " is used)");
+            return fail(t.path + " holds no Windows installation (no Windows/System32/config/SOFTWARE)");
+        }
+    }
     return t;
 }
 

@@ -18,10 +18,11 @@ void ScriptIniEngine::runManageRegistry() {
     auto act = [&](const std::string& what, const std::function<void()>& action) {
         if (present) {
             append(what);
-            guard(action);
+            registryChange(action);
             return;
         }
         ++registrySkips_;
+        changesNotMade_.push_back(platform::kNoRegistryText);
         append("Skipped: " + what + " (" + platform::kNoRegistryText + ")");
     };
 
@@ -73,6 +74,14 @@ void ScriptIniEngine::runManageRegistry() {
             act("Deleting registry key: " + q + path, [&] { deleteScriptRegKey(path); });
         }
     }
+}
+
+void ScriptIniEngine::registryChange(const std::function<void()>& change) {
+    const std::size_t before = platform::systemRegistry().changesNotMade().size();
+    guard(change);
+    // A change may be refused more than once on its way (open, then create): it counts once.
+    const std::vector<std::string> after = platform::systemRegistry().changesNotMade();
+    if (after.size() > before) changesNotMade_.push_back(after[before]);
 }
 
 // nullopt (silently) for an unknown root; throws for a path with no key

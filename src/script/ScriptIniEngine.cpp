@@ -1,10 +1,12 @@
 #include "script/ScriptIniEngine.h"
 
+#include <algorithm>
 #include <new>
 #include <stdexcept>
 
 #include "platform/AtomicFile.h"
 #include "platform/CodePage.h"
+#include "platform/Registry.h"
 #include "platform/RuntimeError.h"
 #include "platform/SpecialFolders.h"
 #include "platform/VbConversion.h"
@@ -263,10 +265,29 @@ bool ScriptIniEngine::extensionInFilter(std::string_view extension) const {
     }
 }
 
+namespace {
+
+// "2 registry changes could not be made: REASON REASON", each reason once.
+std::string notMadeLine(const std::vector<std::string>& reasons) {
+    const std::size_t count = reasons.size();
+    std::string line = std::to_string(count) + (count == 1 ? " registry change" : " registry changes") +
+                       " could not be made:";
+    std::vector<std::string> said;
+    for (const auto& reason : reasons) {
+        if (std::find(said.begin(), said.end(), reason) != said.end()) continue;
+        said.push_back(reason);
+        line += " " + reason;
+    }
+    return line;
+}
+
+}  // namespace
+
 void ScriptIniEngine::runIniKastScript(const std::string& filePath) {
     stopRequested_ = false;
     lastRunStopped_ = false;
     registrySkips_ = 0;
+    changesNotMade_.clear();
     try {
         file_ = filePath;
         script_.reset();
@@ -310,8 +331,13 @@ void ScriptIniEngine::runIniKastScript(const std::string& filePath) {
         if (doDrives) guard([&] { runDisinfectDrives(); });
 
         append(std::string(kCrLf) + std::string(kCrLf) + "Copying AutoRepair log to clipboard...");
-        append(std::string(kCrLf) + "Repair finished.");
-        append("Your computer is now disinfected is now free from " + threat + "." + std::string(kCrLf));
+        if (!changesNotMade_.empty()) {
+            append(std::string(kCrLf) + "Repair not finished.");
+            append(notMadeLine(changesNotMade_) + std::string(kCrLf));
+        } else {
+            append(std::string(kCrLf) + "Repair finished.");
+            append("Your computer is now disinfected is now free from " + threat + "." + std::string(kCrLf));
+        }
 
         console_->copyToClipboard();
     } catch (const StopRun&) {

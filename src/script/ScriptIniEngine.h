@@ -71,6 +71,9 @@ public:
     // Registry actions of the last run that were not done because the target
     // has no registry.
     std::int32_t lastRunRegistrySkips() const { return registrySkips_; }
+    // Registry changes of the last run that could not be made; its closing
+    // line says how many and why instead of calling the repair finished.
+    std::size_t lastRunChangesNotMade() const { return changesNotMade_.size(); }
 
     // Part by part as text; a part the required version lacks means incompatible.
     static bool isVersionCompatible(std::string_view own, std::string_view required);
@@ -128,6 +131,8 @@ private:
     void setScriptRegValue(const std::string& path, const std::string& contents, const std::string& type);
     void deleteScriptRegValue(const std::string& path);
     void deleteScriptRegKey(const std::string& path);
+    // Runs one registry change as a guarded step, noting it when the registry could not make it.
+    void registryChange(const std::function<void()>& change);
 
     // The drive scan.
     void scanDrive(const std::string& root, bool recurse);
@@ -157,6 +162,7 @@ private:
     std::atomic<bool> stopRequested_{false};
     bool lastRunStopped_ = false;
     std::int32_t registrySkips_ = 0;
+    std::vector<std::string> changesNotMade_;  // of the last run, why each was not made
 };
 
 }  // namespace vk::script

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,8 +27,15 @@ Stopped stopWhenSeen(const fs::path& program, const fs::path& script, const std:
                      const std::string& marker, int sig) {
     int pipeFd[2];
     if (::pipe(pipeFd) != 0) return {};
+    // A terminal for standard input, so that the folder prompt waits in a read.
+    const int terminal = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (terminal < 0 || ::grantpt(terminal) != 0 || ::unlockpt(terminal) != 0) return {};
+    const std::string terminalName = ::ptsname(terminal);
     pid_t pid = ::fork();
     if (pid == 0) {
+        const int input = ::open(terminalName.c_str(), O_RDWR | O_NOCTTY);
+        if (input < 0) ::_exit(127);
+        ::dup2(input, STDIN_FILENO);
         ::dup2(pipeFd[1], STDOUT_FILENO);
         ::close(pipeFd[0]);
         ::close(pipeFd[1]);
@@ -55,6 +63,7 @@ Stopped stopWhenSeen(const fs::path& program, const fs::path& script, const std:
         }
     }
     ::close(pipeFd[0]);
+    ::close(terminal);
     int raw = 0;
     pid_t done = 0;
     for (int i = 0; i < 500 && (done = ::waitpid(pid, &raw, WNOHANG)) == 0; ++i) ::usleep(10000);
@@ -82,6 +91,11 @@ TEST(VkRepairStop, SignalStopsTheRunWithItsLineAndStatus130) {
     } cases[] = {
         {"loop.vks", "IOMessage \"tick\"\r\nDo\r\nLoop\r\n", "tick", SIGINT},
         {"pause.kst", "Do\r\n IOMessage \"tick\"\r\n Pause 1\r\nLoop\r\n", "tick", SIGTERM},
+        // The signal ends the Pause, and with it the script: still a stop.
+        {"pauselast.kst", "IOMessage \"tick\"\r\nPause 60\r\n", "tick", SIGTERM},
+        // A read the signal cuts short fails (the prompt's answer is missing:
+        // a type mismatch); the run was stopped all the same.
+        {"read.vks", "IOMessage \"tick\"\r\nf = ShowScanFileDialog()\r\nIOMessage f\r\n", "tick", SIGTERM},
         {"scan.vki",
          "[Main]\r\nDoDisinfectDrives=1\r\n[DisinfectDrives]\r\nDisinfectDriveType=1\r\nRunScan=1\r\n",
          "Scanning File: ", SIGINT},

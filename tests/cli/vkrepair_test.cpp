@@ -187,7 +187,12 @@ TEST_F(VkRepair, SaysWhichRegistryFileRefusesChangesAndWhy) {
                             "RegistryChange1_Contents=2\r\nRegistryChange2_Key=HKCU\\Software\\Kept\\w\r\n"
                             "RegistryChange2_Contents=3\r\n");
     auto r = run("'" + script.string() + "'");
-    EXPECT_EQ(r.status, 0);
+    // Neither change was made: the run is not called finished.
+    EXPECT_EQ(r.status, 3);
+    EXPECT_NE(r.out.find("Repair not finished.\n2 registry changes could not be made: " + file.string() + " has no"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.out.find("Repair finished."), std::string::npos);
     EXPECT_EQ(r.err, "vkrepair: registry changes refused: " + file.string() +
                          " has no \"Windows Registry Editor Version 5.00\" or \"REGEDIT4\" header line\n");
     EXPECT_EQ(vk::test::readFile(file), hive);

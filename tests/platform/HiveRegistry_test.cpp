@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -272,4 +273,66 @@ TEST_F(HiveTest, ARepairOnARealNtfsDisk) {
     const std::string after = WindowsTree::exported(tree.hive("SOFTWARE"));
     EXPECT_EQ(after.find("Updater"), std::string::npos);
     EXPECT_NE(after.find("\"Flags\"=dword:00000002"), std::string::npos);
+}
+
+namespace {
+
+// Where the key record ("nk") named name starts in a hive's bytes; npos when missing.
+std::size_t keyCellOffset(const std::string& hive, const std::string& name) {
+    for (std::size_t at = 0; at + 0x4C + name.size() <= hive.size(); ++at) {
+        if (hive.compare(at, 2, "nk") != 0) continue;
+        const std::size_t len = static_cast<unsigned char>(hive[at + 0x48]) | (static_cast<std::size_t>(static_cast<unsigned char>(hive[at + 0x49])) << 8);
+        if (len == name.size() && hive.compare(at + 0x4C, name.size(), name) == 0) return at;
+    }
+    return std::string::npos;
+}
+
+}  // namespace
+
+// hivex asserts on some single-byte damage while it deletes a key: the test
+// process would die with it. Each such hive must instead stay byte for byte
+// as it was, and the change be reported as not made.
+TEST_F(HiveTest, ADamagedHiveThatMakesTheLibraryAbortIsLeftAsItWas) {
+    WindowsTree tree(dir / "win");
+    ASSERT_TRUE(tree.make(tree.hive("SOFTWARE"), kSoftware));
+    ASSERT_TRUE(tree.make(tree.userHive("alice"),
+                          "[\\Software]\n\n[\\Software\\Run]\n\"Worm\"=dword:00000001\n\n[\\Software\\Run\\Sub]\n"
+                          "\"A\"=dword:00000003\n"));
+    const std::string good = readFile(tree.userHive("alice"));
+    const std::size_t cell = keyCellOffset(good, "Sub");
+    ASSERT_NE(cell, std::string::npos);
+    int damaged = 0, made = 0;
+    // Every byte of the key's cell, inverted in turn.
+    for (std::size_t at = cell; at < cell + 0x4C; ++at) {
+        SCOPED_TRACE("byte " + std::to_string(at));
+        std::string bytes = good;
+        bytes[at] = static_cast<char>(~bytes[at]);
+        {
+            std::ofstream(tree.userHive("alice"), std::ios::binary | std::ios::trunc) << bytes;
+        }
+        std::vector<std::string> notMade;
+        {
+            HiveRegistry hives(tree.root(), "alice", &messages);
+            hives.deleteKey(kHkeyCurrentUser, "Software\\Run\\Sub");
+            RegHandle run;
+            if (hives.openKey(kHkeyCurrentUser, "Software\\Run", kKeyAllAccess, run) == kErrorSuccess) {
+                hives.deleteValue(run, "Worm");
+                hives.closeKey(run);
+            }
+            notMade = hives.changesNotMade();
+        }
+        const bool saidDamaged = std::any_of(notMade.begin(), notMade.end(), [](const std::string& why) {
+            return why.find("is damaged (the hive library gave up while deleting a key)") != std::string::npos;
+        });
+        if (saidDamaged) {
+            ++damaged;
+            EXPECT_EQ(readFile(tree.userHive("alice")), bytes);
+        } else if (readFile(tree.userHive("alice")) != bytes) {
+            ++made;
+        }
+    }
+    EXPECT_GT(damaged, 0) << "no byte of the key made the library give up: the damage is not exercised";
+    EXPECT_GT(made, 0);
+    // The machine's hive, open beside the damaged one, was never touched.
+    EXPECT_EQ(WindowsTree::exported(tree.hive("SOFTWARE")).find("Sub"), std::string::npos);
 }

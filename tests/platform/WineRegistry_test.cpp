@@ -177,8 +177,7 @@ TEST_F(WinePrefix, AChangeRewritesOnlyItsKeyAndKeepsWhatItDoesNotKnow) {
 }
 
 TEST_F(WinePrefix, ARunningWineserverMakesTheRegistryReadOnly) {
-    const std::string server = wineServerFolder(prefix.string());
-    ASSERT_FALSE(server.empty());
+    const std::string server = wineServerFolders(prefix.string()).front();
     fs::create_directories(server);
     const std::string lockPath = server + "/lock";
     int ready[2];

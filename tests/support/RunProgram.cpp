@@ -52,6 +52,8 @@ ProgramResult runProgram(const std::string& program, const std::vector<std::stri
         ::dup2(i, 0);
         ::dup2(o, 1);
         ::dup2(e, 2);
+        // No program under test may block a test: a hung one is killed (status -1).
+        ::alarm(kProgramTimeLimitSeconds);
         execProgram(program, args);
     }
     int raw = 0;

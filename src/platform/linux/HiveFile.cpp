@@ -8,15 +8,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 
 #include "platform/FileDescriptor.h"
-#include "platform/TempFile.h"
+#include "platform/Random.h"
 #include "platform/Utf16.h"
 #include "platform/base/Text.h"
+#include "platform/linux/GuardedChild.h"
 
 namespace vk::platform {
 
@@ -30,6 +28,16 @@ using Malloced = std::unique_ptr<T, FreeDeleter>;
 
 std::uint32_t le32(const unsigned char* p) {
     return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) | (std::uint32_t{p[3]} << 24);
+}
+
+// A change to a small hive takes milliseconds; writing a large one, seconds.
+constexpr std::chrono::milliseconds kChangeLimit{30'000};
+constexpr std::chrono::milliseconds kCommitLimit{120'000};
+
+// Types beyond hivex's enum are kept as they are, bit for bit.
+void setType(hive_set_value& value, std::uint32_t type) {
+    static_assert(sizeof value.t == sizeof type);
+    std::memcpy(&value.t, &type, sizeof type);
 }
 
 bool isStringType(std::uint32_t type) { return type == 1 || type == 2 || type == 7; }
@@ -51,10 +59,9 @@ std::string toHive(std::uint32_t type, const std::string& data) {
 
 }  // namespace
 
-bool hiveHeaderDirty(const std::string& path, std::string* problem) {
-    FileDescriptor fd = FileDescriptor::open(path, O_RDONLY);
+bool hiveHeaderDirty(const FileDescriptor& file, std::string* problem) {
     unsigned char header[12];
-    if (!fd || fd.readFully(header, sizeof header) != static_cast<std::ptrdiff_t>(sizeof header)) {
+    if (!file || file.readFullyAt(header, sizeof header, 0) != static_cast<std::ptrdiff_t>(sizeof header)) {
         if (problem) *problem = "the file is too short to be a hive";
         return false;
     }
@@ -65,9 +72,16 @@ bool hiveHeaderDirty(const std::string& path, std::string* problem) {
     return le32(header + 4) != le32(header + 8);
 }
 
-HiveFile::HiveFile(std::string path, bool readOnly) : path_(std::move(path)), readOnly_(readOnly) {
+HiveFile::HiveFile(FileDescriptor folder, std::string name, std::string shownPath, bool readOnly)
+    : path_(std::move(shownPath)), folder_(std::move(folder)), name_(std::move(name)), readOnly_(readOnly) {
+    std::string whyNot;
+    file_ = folder_.openRegularAt(name_, O_RDONLY, &whyNot);
+    if (!file_) {
+        problem_ = path_ + " is not read as a registry hive: " + whyNot + ".";
+        return;
+    }
     std::string headerProblem;
-    if (hiveHeaderDirty(path_, &headerProblem)) {
+    if (hiveHeaderDirty(file_, &headerProblem)) {
         readOnly_ = true;
         problem_ = path_ +
                    " was not closed cleanly by Windows (it was hibernated, crashed, or uses Fast Startup): it is "
@@ -76,11 +90,13 @@ HiveFile::HiveFile(std::string path, bool readOnly) : path_(std::move(path)), re
         problem_ = path_ + ": " + headerProblem;
         return;
     }
-    if (!readOnly_ && ::access(path_.c_str(), W_OK) != 0) {
+    if (!readOnly_ && !folder_.openRegularAt(name_, O_WRONLY)) {
         readOnly_ = true;
         problem_ = path_ + " cannot be written (" + std::strerror(errno) + "): it is only read.";
     }
-    hive_ = hivex_open(path_.c_str(), readOnly_ ? 0 : HIVEX_OPEN_WRITE);
+    // hivex opens by name: the descriptor's own name is the file already checked.
+    const std::string self = "/proc/self/fd/" + std::to_string(file_.get());
+    hive_ = hivex_open(self.c_str(), readOnly_ ? 0 : HIVEX_OPEN_WRITE);
     if (!hive_) problem_ = path_ + " cannot be read as a registry hive (" + std::strerror(errno) + ").";
 }
 
@@ -129,11 +145,12 @@ std::vector<HiveFile::Value> HiveFile::storedValues(Node node) const {
         Malloced<char> key(hivex_value_key(hive_, *v));
         if (!key) continue;
         value.name.assign(key.get(), hivex_value_key_len(hive_, *v));
-        hive_type type;
+        // A damaged hive holds any number as a type: read as a number, not as hivex's enum.
+        std::uint32_t type = 0;
         std::size_t len = 0;
-        Malloced<char> data(hivex_value_value(hive_, *v, &type, &len));
+        Malloced<char> data(hivex_value_value(hive_, *v, reinterpret_cast<hive_type*>(&type), &len));
         if (!data) continue;
-        value.type = static_cast<std::uint32_t>(type);
+        value.type = type;
         value.data.assign(data.get(), len);
         out.push_back(std::move(value));
     }
@@ -144,10 +161,9 @@ bool HiveFile::setValue(Node node, const Value& value) {
     if (!hive_ || readOnly_) return false;
     std::string key = value.name;
     std::string data = toHive(value.type, value.data);
-    hive_set_value v{key.data(), static_cast<hive_type>(value.type), data.size(), data.data()};
-    if (hivex_node_set_value(hive_, node, &v, 0) != 0) return false;
-    modified_ = true;
-    return true;
+    hive_set_value v{key.data(), {}, data.size(), data.data()};
+    setType(v, value.type);
+    return guarded("setting a value", [&] { return hivex_node_set_value(hive_, node, &v, 0) == 0; });
 }
 
 bool HiveFile::deleteValue(Node node, std::string_view name) {
@@ -162,55 +178,87 @@ bool HiveFile::deleteValue(Node node, std::string_view name) {
     if (!found) return false;
     std::vector<hive_set_value> set;
     set.reserve(kept.size());
-    for (auto& v : kept) set.push_back({v.name.data(), static_cast<hive_type>(v.type), v.data.size(), v.data.data()});
-    if (hivex_node_set_values(hive_, node, set.size(), set.data(), 0) != 0) return false;
-    modified_ = true;
-    return true;
+    for (auto& v : kept) {
+        set.push_back({v.name.data(), {}, v.data.size(), v.data.data()});
+        setType(set.back(), v.type);
+    }
+    return guarded("deleting a value", [&] { return hivex_node_set_values(hive_, node, set.size(), set.data(), 0) == 0; });
 }
 
 std::optional<HiveFile::Node> HiveFile::addChild(Node node, const std::string& name) {
     if (!hive_ || readOnly_) return std::nullopt;
-    hive_node_h c = hivex_node_add_child(hive_, node, name.c_str());
-    if (c == 0) return std::nullopt;
-    modified_ = true;
+    hive_node_h c = 0;
+    if (!guarded("adding a key", [&] { return (c = hivex_node_add_child(hive_, node, name.c_str())) != 0; }))
+        return std::nullopt;
     return c;
 }
 
 bool HiveFile::deleteChild(Node node) {
     if (!hive_ || readOnly_) return false;
-    if (hivex_node_delete_child(hive_, node) != 0) return false;
+    return guarded("deleting a key", [&] { return hivex_node_delete_child(hive_, node) == 0; });
+}
+
+bool HiveFile::guarded(const char* what, const std::function<bool()>& change) {
+    switch (runInChild(change, kChangeLimit)) {
+        case ChildOutcome::Done: break;
+        case ChildOutcome::Failed: return false;
+        case ChildOutcome::Crashed:
+        case ChildOutcome::TimedOut:
+            readOnly_ = true;
+            problem_ = path_ + " is damaged (the hive library gave up while " + what +
+                       "): it was left as it was and takes no more changes.";
+            return false;
+    }
+    if (!change()) return false;
     modified_ = true;
     return true;
+}
+
+bool HiveFile::writeTo(const FileDescriptor& temp) {
+    const std::string self = "/proc/self/fd/" + std::to_string(temp.get());
+    return hivex_commit(hive_, self.c_str(), 0) == 0 && temp.sync();
 }
 
 bool HiveFile::commit(const std::string& backupFolder) {
     if (!modified_) return true;
     if (!hive_ || readOnly_) return false;
     if (!backedUp_) {
-        if (!backUpFile(path_, backupFolder)) {
+        if (!backUpFile(file_, path_, backupFolder)) {
             problem_ = "no backup of " + path_ + " could be made in " + backupFolder + ": nothing was changed.";
             return false;
         }
         backedUp_ = true;
     }
-    const std::string folder = std::filesystem::path(path_).parent_path().string();
-    TempFile temp = createTempFile(std::filesystem::path(path_).filename().string() + ".vk-", folder);
-    if (temp.fd < 0) {
+    std::string tempName;
+    FileDescriptor temp;
+    for (int attempt = 0; attempt < 100 && !temp; ++attempt) {
+        tempName = "." + name_ + ".vk-" + std::to_string(randomBits() % 1000000000);
+        temp = folder_.openAt(tempName, O_RDWR | O_CREAT | O_EXCL, 0600);
+        if (!temp && errno != EEXIST) break;
+    }
+    if (!temp) {
         problem_ = "no temporary file could be made beside " + path_ + " (" + std::strerror(errno) + ").";
         return false;
     }
-    FileDescriptor tempFd(temp.fd);
-    bool ok = hivex_commit(hive_, temp.path.c_str(), 0) == 0;
+    // Written by a child copy too: a hive that makes the library abort while
+    // it is written leaves the file on the disk as it was.
+    const ChildOutcome written = runInChild([&] { return writeTo(temp); }, kCommitLimit);
+    bool ok = written == ChildOutcome::Done;
     struct stat st {};
-    if (ok && ::stat(path_.c_str(), &st) == 0) {
+    if (ok && file_.stat(st)) {
         // The hive keeps its owner and mode.
-        ok = ::fchmod(tempFd.get(), st.st_mode & 07777) == 0;
-        if (::fchown(tempFd.get(), st.st_uid, st.st_gid) != 0 && ::geteuid() == 0) ok = false;
+        ok = ::fchmod(temp.get(), st.st_mode & 07777) == 0;
+        if (::fchown(temp.get(), st.st_uid, st.st_gid) != 0 && ::geteuid() == 0) ok = false;
     }
-    ok = ok && ::fsync(tempFd.get()) == 0 && ::rename(temp.path.c_str(), path_.c_str()) == 0;
+    ok = ok && ::renameat(folder_.get(), tempName.c_str(), folder_.get(), name_.c_str()) == 0;
     if (!ok) {
-        problem_ = "the changes could not be written to " + path_ + " (" + std::strerror(errno) + ").";
-        ::unlink(temp.path.c_str());
+        if (written == ChildOutcome::Crashed || written == ChildOutcome::TimedOut) {
+            readOnly_ = true;
+            problem_ = path_ + " is damaged (the hive library gave up while writing it): it was left as it was.";
+        } else {
+            problem_ = "the changes could not be written to " + path_ + " (" + std::strerror(errno) + ").";
+        }
+        folder_.unlinkAt(tempName);
         return false;
     }
     modified_ = false;

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/FileDescriptor.h"
 #include "platform/RegistryTree.h"
 
 struct hive_h;
@@ -15,12 +17,16 @@ namespace vk::platform {
 // One registry hive file of an offline Windows (regf, through hivex). Strings
 // are stored in UTF-16LE and shown as UTF-8; changes stay in memory until
 // commit(), which writes a temporary file beside the hive and renames it over
-// the hive.
+// the hive. hivex asserts on some damaged hives, so every change is first made
+// in a child copy of the process: a change that kills the copy is refused and
+// the hive is left as it was, only read from then on.
 class HiveFile final : public RegistryTree {
 public:
-    // Opens the file; read-only when asked, when the file cannot be written,
-    // or when its header says Windows did not close it cleanly.
-    HiveFile(std::string path, bool readOnly);
+    // Opens the entry name of folder (shownPath in messages), never through a
+    // link and never anything but a regular file; read-only when asked, when
+    // the file cannot be written, or when its header says Windows did not
+    // close it cleanly.
+    HiveFile(FileDescriptor folder, std::string name, std::string shownPath, bool readOnly);
     ~HiveFile();
     HiveFile(const HiveFile&) = delete;
     HiveFile& operator=(const HiveFile&) = delete;
@@ -44,8 +50,15 @@ public:
 private:
     // Values with their data as the hive holds it.
     std::vector<Value> storedValues(Node node) const;
+    // Makes a change only when a child copy survived making it first.
+    bool guarded(const char* what, const std::function<bool()>& change);
+    // Writes the hive into the open temporary file; false on failure.
+    bool writeTo(const FileDescriptor& temp);
 
     std::string path_;
+    FileDescriptor folder_;
+    std::string name_;
+    FileDescriptor file_;
     hive_h* hive_ = nullptr;
     bool readOnly_ = false;
     bool modified_ = false;
@@ -55,6 +68,6 @@ private:
 
 // True when the header's two sequence numbers differ (an unclean shutdown,
 // hibernation or Fast Startup left changes in the log files).
-bool hiveHeaderDirty(const std::string& path, std::string* problem = nullptr);
+bool hiveHeaderDirty(const FileDescriptor& file, std::string* problem = nullptr);
 
 }  // namespace vk::platform

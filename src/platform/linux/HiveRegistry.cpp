@@ -1,37 +1,45 @@
 #include "platform/linux/HiveRegistry.h"
 
-#include <filesystem>
+#include <sys/stat.h>
 
+#include "platform/EntryInsideDrive.h"
 #include "platform/FileDescriptor.h"
+#include "platform/FolderListing.h"
 #include "platform/WindowsPath.h"
 #include "platform/base/Text.h"
 
 namespace vk::platform {
 
-namespace fs = std::filesystem;
-
 namespace {
 
-// The profile whose NTUSER.DAT changed last, leaving out the templates.
-std::string newestProfile(const std::string& usersFolder) {
+// The profile whose NTUSER.DAT changed last, leaving out the templates and
+// any profile folder that is a link.
+std::string newestProfile(const FileDescriptor& users) {
     std::string best;
-    fs::file_time_type bestTime{};
-    std::error_code ec;
-    for (const auto& e : fs::directory_iterator(usersFolder, ec)) {
-        const std::string name = e.path().filename().string();
+    struct timespec bestTime {};
+    std::vector<FolderEntry> entries;
+    listFolder(users, entries);
+    for (const FolderEntry& entry : entries) {
+        if (entry.kind != FolderEntry::Kind::Folder) continue;
+        const std::string& name = entry.name;
         if (base::equalsNoCase(name, "Default") || base::equalsNoCase(name, "Default User") ||
             base::equalsNoCase(name, "Public") || base::equalsNoCase(name, "All Users"))
             continue;
-        const std::string hive = findPathNoCase(e.path().string(), {"NTUSER.DAT"});
-        if (hive.empty()) continue;
-        auto time = fs::last_write_time(hive, ec);
-        if (ec) continue;
-        if (best.empty() || time > bestTime) {
+        auto hive = findEntryInsideDrive(users, name + "/NTUSER.DAT");
+        struct stat st {};
+        if (!hive || !hive->folder.statAt(hive->name, st) || !S_ISREG(st.st_mode)) continue;
+        const bool newer = st.st_mtim.tv_sec > bestTime.tv_sec ||
+                           (st.st_mtim.tv_sec == bestTime.tv_sec && st.st_mtim.tv_nsec > bestTime.tv_nsec);
+        if (best.empty() || newer) {
             best = name;
-            bestTime = time;
+            bestTime = st.st_mtim;
         }
     }
     return best;
+}
+
+std::string joined(const std::string& root, const std::string& relative) {
+    return root + (root.ends_with('/') ? "" : "/") + relative;
 }
 
 }  // namespace
@@ -39,53 +47,90 @@ std::string newestProfile(const std::string& usersFolder) {
 std::string findPathNoCase(const std::string& root, const std::vector<std::string>& names) {
     if (root.empty()) return {};
     std::string at = root;
-    for (const auto& name : names) {
-        const FileDescriptor dir = FileDescriptor::openDirectory(at);
+    FileDescriptor dir = FileDescriptor::openDirectory(root);
+    for (std::size_t i = 0; i < names.size(); ++i) {
         if (!dir.valid()) return {};
-        NameMatch match = lookupName(dir.get(), name);
+        NameMatch match = lookupName(dir.get(), names[i]);
         // Two names differing only in case: take the first in byte order, as a listing shows them.
         if (match.kind == NameMatch::Kind::Ambiguous) match.name = match.candidates.front();
         else if (match.kind == NameMatch::Kind::Missing) return {};
         if (at.back() != '/') at += '/';
         at += match.name;
+        // Below root nothing is reached through a link: it could lead anywhere.
+        struct stat st {};
+        if (!dir.statAt(match.name, st) || S_ISLNK(st.st_mode)) return {};
+        if (i + 1 < names.size()) dir = dir.openDirectoryAt(match.name);
     }
     return at;
 }
 
 HiveRegistry::HiveRegistry(std::string windowsRoot, std::string userName, RegistryMessages* messages)
     : MountedRegistry({}, messages), windowsRoot_(std::move(windowsRoot)), userName_(std::move(userName)) {
-    auto open = [this](const std::string& path, const char* what) -> std::unique_ptr<HiveFile> {
-        if (path.empty()) {
-            if (this->messages())
-                this->messages()->message(std::string("No ") + what + " hive was found under " + windowsRoot_ + ".");
+    const FileDescriptor root = FileDescriptor::openDirectory(windowsRoot_);
+    std::vector<Mount> mounts;
+    std::string lastProblem;
+    auto say = [&](const std::string& text) {
+        lastProblem = text;
+        if (this->messages()) this->messages()->message(text);
+    };
+    // Every hive is reached from the root through folders that are no links.
+    auto open = [&](const FileDescriptor& from, const std::string& fromPath, const std::string& relative,
+                    const char* what) -> std::unique_ptr<HiveFile> {
+        std::string whyNot, at;
+        auto entry = from ? findEntryInsideDrive(from, relative, &whyNot, &at) : std::nullopt;
+        if (!entry) {
+            say(whyNot == "not found" || !from
+                    ? std::string("No ") + what + " hive was found under " + windowsRoot_ + "."
+                    : std::string("No ") + what + " hive is read: " + joined(fromPath, at) + " is refused (" + whyNot +
+                          ").");
             return nullptr;
         }
-        auto hive = std::make_unique<HiveFile>(path, false);
-        if (!hive->problem().empty() && this->messages()) this->messages()->message(hive->problem());
+        auto hive = std::make_unique<HiveFile>(std::move(entry->folder), entry->name,
+                                               joined(fromPath, at), false);
+        if (!hive->problem().empty()) say(hive->problem());
         if (!hive->opened()) return nullptr;
         return hive;
     };
-    software_ = open(findPathNoCase(windowsRoot_, {"Windows", "System32", "config", "SOFTWARE"}), "SOFTWARE");
-    system_ = open(findPathNoCase(windowsRoot_, {"Windows", "System32", "config", "SYSTEM"}), "SYSTEM");
-    std::string users = findPathNoCase(windowsRoot_, {"Users"});
-    if (users.empty()) users = findPathNoCase(windowsRoot_, {"Documents and Settings"});
-    if (!users.empty()) {
+    // Changes meant for a hive that is not used are changes not made.
+    auto unavailable = [&](RegHandle at, std::vector<std::string> below) {
+        mounts.push_back({at, std::move(below), nullptr, {}, lastProblem});
+    };
+    software_ = open(root, windowsRoot_, "Windows/System32/config/SOFTWARE", "SOFTWARE");
+    if (!software_) unavailable(kHkeyLocalMachine, {"SOFTWARE"});
+    system_ = open(root, windowsRoot_, "Windows/System32/config/SYSTEM", "SYSTEM");
+    if (!system_) unavailable(kHkeyLocalMachine, {"SYSTEM"});
+    lastProblem.clear();
+    std::string usersPath;
+    FileDescriptor users;
+    for (const char* name : {"Users", "Documents and Settings"}) {
+        std::string whyNot, at;
+        auto entry = root ? findEntryInsideDrive(root, name, &whyNot, &at) : std::nullopt;
+        if (!entry) continue;
+        usersPath = joined(windowsRoot_, entry->name);
+        users = entry->folder.openDirectoryAt(entry->name);
+        if (!users) say("No user hive is read: " + usersPath + " is refused (it is a link or no folder).");
+        break;
+    }
+    if (users) {
         if (userName_.empty()) userName_ = newestProfile(users);
-        const std::string profile = userName_.empty() ? std::string() : findPathNoCase(users, {userName_});
-        if (!profile.empty()) {
-            userName_ = fs::path(profile).filename().string();
-            user_ = open(findPathNoCase(profile, {"NTUSER.DAT"}), "NTUSER.DAT");
+        if (!userName_.empty()) {
+            std::string at;
+            if (auto profile = findEntryInsideDrive(users, userName_, nullptr, &at)) userName_ = profile->name;
+            user_ = open(users, usersPath, userName_ + "/NTUSER.DAT", "NTUSER.DAT");
         }
     }
-    std::vector<Mount> mounts;
-    if (software_) mounts.push_back({kHkeyLocalMachine, {"SOFTWARE"}, software_.get(), {}});
-    if (system_) mounts.push_back({kHkeyLocalMachine, {"SYSTEM"}, system_.get(), {}});
-    if (user_) {
-        mounts.push_back({kHkeyCurrentUser, {}, user_.get(), {}});
-        mounts.push_back({kHkeyUsers, {userName_}, user_.get(), {}});
-        mounts.push_back({kHkeyClassesRoot, {}, user_.get(), {"Software", "Classes"}});
+    if (!user_) {
+        if (lastProblem.empty()) lastProblem = "no user's NTUSER.DAT was found under " + windowsRoot_ + ".";
+        unavailable(kHkeyCurrentUser, {});
     }
-    if (software_) mounts.push_back({kHkeyClassesRoot, {}, software_.get(), {"Classes"}});
+    if (software_) mounts.push_back({kHkeyLocalMachine, {"SOFTWARE"}, software_.get(), {}, {}});
+    if (system_) mounts.push_back({kHkeyLocalMachine, {"SYSTEM"}, system_.get(), {}, {}});
+    if (user_) {
+        mounts.push_back({kHkeyCurrentUser, {}, user_.get(), {}, {}});
+        mounts.push_back({kHkeyUsers, {userName_}, user_.get(), {}, {}});
+        mounts.push_back({kHkeyClassesRoot, {}, user_.get(), {"Software", "Classes"}, {}});
+    }
+    if (software_) mounts.push_back({kHkeyClassesRoot, {}, software_.get(), {"Classes"}, {}});
     setMounts(std::move(mounts));
 }
 

@@ -213,6 +213,10 @@ std::string RegistryStore::whyReadOnly(Root& root) {
 long RegistryStore::refuseWrite(Root& root) {
     std::string why = whyReadOnly(root);
     if (why.empty()) why = "cannot be written";
+    {
+        std::lock_guard guard(notMadeMutex_);
+        notMade_.push_back(root.file + " " + why + ".");
+    }
     if (listener_ && why != root.reportedReason) {
         root.reportedReason = why;
         try {
@@ -221,6 +225,11 @@ long RegistryStore::refuseWrite(Root& root) {
         }
     }
     return kErrorAccessDenied;
+}
+
+std::vector<std::string> RegistryStore::changesNotMade() const {
+    std::lock_guard guard(notMadeMutex_);
+    return notMade_;
 }
 
 namespace {

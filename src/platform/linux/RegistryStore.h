@@ -78,6 +78,7 @@ public:
     long enumValue(RegHandle key, std::uint32_t index, std::string& name, std::uint32_t& type,
                    std::string& data) override;
     long enumKey(RegHandle key, std::uint32_t index, std::string& name) override;
+    std::vector<std::string> changesNotMade() const override;
 
 private:
     struct Root {
@@ -120,6 +121,8 @@ private:
     std::unordered_map<RegHandle, OpenKey> handles_;
     RegHandle nextHandle_ = 0x100;
     RegistryStoreListener* listener_ = nullptr;
+    mutable std::mutex notMadeMutex_;
+    std::vector<std::string> notMade_;
 };
 
 }  // namespace vk::platform

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/MountedRegistry.h"
 #include "platform/linux/WineRegistryFile.h"
@@ -28,9 +29,11 @@ private:
 };
 
 // Whether the wineserver of prefix runs: it holds a lock on the "lock" file
-// of its server folder (/tmp/.wine-UID/server-DEV-INODE, from the prefix
-// folder's device and inode).
+// of its server folder, server-DEV-INODE from the prefix folder's device and
+// inode, in /tmp/.wine-UID or in the private /tmp/wine-XXXXXX that the
+// prefix's "wineserver" file names (Debian's layout).
 bool wineServerRunning(const std::string& prefix);
-std::string wineServerFolder(const std::string& prefix);
+// The server folders the prefix's wineserver may use, in that order.
+std::vector<std::string> wineServerFolders(const std::string& prefix);
 
 }  // namespace vk::platform

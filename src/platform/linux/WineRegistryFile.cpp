@@ -1,9 +1,13 @@
 #include "platform/linux/WineRegistryFile.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <ctime>
 #include <cerrno>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/AtomicFile.h"
 #include "platform/Utf16.h"
@@ -125,6 +129,26 @@ std::string escapeWineString(std::string_view utf8, char quote) {
 }
 
 std::optional<std::string> unescapeWineString(std::string_view text, std::size_t& pos, char close) {
+    // Most names and strings are plain ASCII whose only escapes stand for the
+    // character itself (the doubled backslash between key names): read without the UTF-16 detour.
+    std::string plain;
+    for (std::size_t end = pos; end < text.size(); ++end) {
+        char c = text[end];
+        if (c == close) {
+            pos = end + 1;
+            return plain;
+        }
+        if (static_cast<unsigned char>(c) >= 0x80) break;
+        if (c == '\\') {
+            if (end + 1 >= text.size()) break;
+            c = text[end + 1];
+            if (static_cast<unsigned char>(c) >= 0x80 || (c >= '0' && c <= '7') ||
+                std::string_view("abefnrtvx").find(c) != std::string_view::npos)
+                break;
+            ++end;
+        }
+        plain += c;
+    }
     std::u16string units;
     while (pos < text.size()) {
         const char c = text[pos++];
@@ -268,36 +292,104 @@ std::string valueText(const RegistryTree::Value& v) {
 
 }  // namespace
 
-WineRegistryFile::WineRegistryFile(std::string path, bool readOnly, std::string readOnlyReason)
-    : path_(std::move(path)), readOnly_(readOnly), problem_(std::move(readOnlyReason)) {
+WineRegistryFile::WineRegistryFile(const FileDescriptor& prefix, std::string name, std::string shownPath,
+                                   bool readOnly, std::string readOnlyReason)
+    : path_(std::move(shownPath)),
+      folder_(::dup(prefix.get())),
+      name_(std::move(name)),
+      readOnly_(readOnly),
+      problem_(std::move(readOnlyReason)) {
     keys_.push_back(Key{});
-    std::string text;
-    if (int error = readWholeFile(path_, text, kMaxFile)) {
-        problem_ = path_ + (error == EFBIG ? " is too large to be a Wine registry file." : " cannot be read.");
+    std::string whyNot;
+    file_ = folder_.openRegularAt(name_, O_RDONLY, &whyNot);
+    struct stat st {};
+    if (!file_ || !file_.stat(st)) {
+        problem_ = path_ + " is not read (" + whyNot + ").";
         readOnly_ = true;
         return;
     }
-    loaded_ = parse(text);
+    if (static_cast<std::uint64_t>(st.st_size) > kMaxFile) {
+        problem_ = path_ + " is too large to be a Wine registry file.";
+        readOnly_ = true;
+        return;
+    }
+    std::string text(static_cast<std::size_t>(st.st_size), '\0');
+    const std::ptrdiff_t got = file_.readFullyAt(text.data(), text.size(), 0);
+    if (got < 0) {
+        problem_ = path_ + " cannot be read.";
+        readOnly_ = true;
+        return;
+    }
+    text.resize(static_cast<std::size_t>(got));
+    source_ = std::move(text);
+    loaded_ = parse(source_);
     if (!loaded_) readOnly_ = true;
+}
+
+std::size_t WineRegistryFile::addKey(std::size_t parent, const std::string& name) {
+    keys_.push_back(Key{name, parent, {}, {}, -1, false});
+    const std::size_t added = keys_.size() - 1;
+    keys_[parent].children.push_back(added);
+    keys_[parent].byName.emplace(base::asciiLower(name), added);
+    return added;
 }
 
 std::size_t WineRegistryFile::ensurePath(const std::vector<std::string>& names) {
     std::size_t node = 0;
     for (const auto& name : names) {
-        std::optional<std::size_t> found;
-        for (std::size_t c : keys_[node].children)
-            if (!keys_[c].deleted && base::equalsNoCase(keys_[c].name, name)) found = c;
-        if (!found) {
-            keys_.push_back(Key{name, node, {}, -1, false});
-            found = keys_.size() - 1;
-            keys_[node].children.push_back(*found);
-        }
-        node = *found;
+        auto found = child(node, name);
+        node = found ? *found : addKey(node, name);
     }
     return node;
 }
 
-bool WineRegistryFile::parse(const std::string& text) {
+void WineRegistryFile::mergeRepeated(Block& into, Block&& later) {
+    for (auto& v : later.values) {
+        auto same = std::find_if(into.values.begin(), into.values.end(),
+                                 [&](const Value& old) { return base::equalsNoCase(old.name, v.name); });
+        if (same != into.values.end()) *same = std::move(v);
+        else into.values.push_back(std::move(v));
+    }
+    for (auto& line : later.kept) into.kept.push_back(std::move(line));
+    // Written back as one section, so that what Wine reads is what was changed.
+    into.dirty = true;
+}
+
+namespace {
+
+std::vector<std::string> keyNames(std::string_view path) {
+    std::vector<std::string> names;
+    for (std::size_t s = 0; s <= path.size();) {
+        std::size_t e = path.find('\\', s);
+        if (e == std::string_view::npos) e = path.size();
+        if (e > s) names.emplace_back(path.substr(s, e - s));
+        s = e + 1;
+    }
+    return names;
+}
+
+}  // namespace
+
+std::size_t WineRegistryFile::sectionKey(std::string_view name) {
+    const std::size_t cut = name.find_last_of('\\');
+    const std::string_view last = cut == std::string_view::npos ? name : name.substr(cut + 1);
+    if (last.empty()) return ensurePath(keyNames(name));
+    const std::string_view parentPath = cut == std::string_view::npos ? std::string_view() : name.substr(0, cut);
+    if (!haveLastParent_ || parentPath != lastParentPath_) {
+        lastParent_ = ensurePath(keyNames(parentPath));
+        lastParentPath_ = parentPath;
+        haveLastParent_ = true;
+    }
+    // One look-up finds the key or makes room for it: a parent may have a million children.
+    auto [at, added] = keys_[lastParent_].byName.try_emplace(base::asciiLower(last), keys_.size());
+    const std::size_t key = at->second;
+    if (!added) return key;
+    keys_.push_back(Key{std::string(last), lastParent_, {}, {}, -1, false});
+    keys_[lastParent_].children.push_back(key);
+    return key;
+}
+
+bool WineRegistryFile::parse(std::string_view text) {
     std::vector<std::string_view> lines;
     for (std::size_t start = 0; start < text.size();) {
         std::size_t end = text.find('\n', start);
@@ -306,13 +398,20 @@ bool WineRegistryFile::parse(const std::string& text) {
             problem_ = path_ + " holds a line too long for a registry file: it is only read.";
             return false;
         }
-        lines.push_back(std::string_view(text).substr(start, end - start));
+        std::string_view line = std::string_view(text).substr(start, end - start);
+        // Files edited on Windows end their lines in CR LF; Wine reads them alike.
+        if (line.ends_with('\r')) line.remove_suffix(1);
+        lines.push_back(line);
         start = end + 1;
     }
     if (lines.empty() || !lines[0].starts_with(kMagic)) {
         problem_ = path_ + " is not a Wine registry file (no \"WINE REGISTRY Version 2\" header): it is only read.";
         return false;
     }
+    std::size_t sections = 0;
+    for (auto line : lines) sections += line.starts_with("[");
+    keys_.reserve(std::min(sections, kMaxKeys) + 1);
+    blocks_.reserve(std::min(sections, kMaxKeys));
     std::size_t i = 0;
     for (; i < lines.size() && !lines[i].starts_with("["); ++i) {
         prologue_.emplace_back(lines[i]);
@@ -333,32 +432,26 @@ bool WineRegistryFile::parse(const std::string& text) {
             return false;
         }
         Block block;
-        block.header = std::string(lines[i]);
+        const char* sectionStart = lines[i].data();
         std::size_t pos = 1;
         auto name = unescapeWineString(lines[i], pos, ']');
         if (!name) {
             problem_ = path_ + ": a key line does not end (\"" + std::string(lines[i].substr(0, 80)) + "\"): it is only read.";
             return false;
         }
-        std::vector<std::string> names;
-        for (std::size_t s = 0; s <= name->size();) {
-            std::size_t e = name->find('\\', s);
-            if (e == std::string::npos) e = name->size();
-            if (e > s) names.push_back(name->substr(s, e - s));
-            s = e + 1;
-        }
-        block.key = ensurePath(names);
+        block.key = sectionKey(*name);
         ++i;
         while (i < lines.size() && !lines[i].starts_with("[")) {
-            std::string logical(lines[i]);
-            block.lines.emplace_back(lines[i]);
+            const char* lineStart = lines[i].data();
+            std::string_view logical = lines[i];
+            std::string joined;
             ++i;
             // Long binary values go on over lines ending in a backslash.
             while (!logical.empty() && logical.back() == '\\' && i < lines.size() && !lines[i].starts_with("[")) {
-                logical.pop_back();
-                logical += base::trim(lines[i]);
-                block.lines.back() += '\n';
-                block.lines.back() += lines[i];
+                if (joined.empty()) joined = logical;
+                joined.pop_back();
+                joined += base::trim(lines[i]);
+                logical = joined;
                 ++i;
             }
             if (logical.starts_with("\"") || logical.starts_with("@=")) {
@@ -367,9 +460,16 @@ bool WineRegistryFile::parse(const std::string& text) {
                     continue;
                 }
             }
-            if (!logical.starts_with("#time=")) block.kept.push_back(block.lines.back());
+            const std::string_view& end = lines[i - 1];
+            if (!logical.starts_with("#time=")) block.kept.emplace_back(lineStart, end.data() + end.size());
         }
-        if (keys_[block.key].block < 0) keys_[block.key].block = static_cast<int>(blocks_.size());
+        const char* sectionEnd = i < lines.size() ? lines[i].data() : text.data() + text.size();
+        block.raw = std::string_view(sectionStart, static_cast<std::size_t>(sectionEnd - sectionStart));
+        if (keys_[block.key].block >= 0) {
+            mergeRepeated(blocks_[static_cast<std::size_t>(keys_[block.key].block)], std::move(block));
+            continue;
+        }
+        keys_[block.key].block = static_cast<int>(blocks_.size());
         blocks_.push_back(std::move(block));
     }
     return true;
@@ -399,9 +499,10 @@ std::string WineRegistryFile::keyPath(std::size_t key) const {
 
 std::optional<RegistryTree::Node> WineRegistryFile::child(Node node, std::string_view name) const {
     if (node >= keys_.size()) return std::nullopt;
-    for (std::size_t c : keys_[node].children)
-        if (!keys_[c].deleted && base::equalsNoCase(keys_[c].name, name)) return c;
-    return std::nullopt;
+    const auto& byName = keys_[node].byName;
+    auto it = byName.find(base::asciiLower(name));
+    if (it == byName.end()) return std::nullopt;
+    return it->second;
 }
 
 std::vector<std::string> WineRegistryFile::childNames(Node node) const {
@@ -444,9 +545,7 @@ bool WineRegistryFile::deleteValue(Node node, std::string_view name) {
 std::optional<RegistryTree::Node> WineRegistryFile::addChild(Node node, const std::string& name) {
     if (readOnly_ || node >= keys_.size()) return std::nullopt;
     if (auto existing = child(node, name)) return existing;
-    keys_.push_back(Key{name, node, {}, -1, false});
-    const std::size_t added = keys_.size() - 1;
-    keys_[node].children.push_back(added);
+    const std::size_t added = addKey(node, name);
     blockOf(added);  // an empty key is written as a key line of its own
     modified_ = true;
     return added;
@@ -455,6 +554,7 @@ std::optional<RegistryTree::Node> WineRegistryFile::addChild(Node node, const st
 bool WineRegistryFile::deleteChild(Node node) {
     if (readOnly_ || node == 0 || node >= keys_.size() || !childNames(node).empty()) return false;
     keys_[node].deleted = true;
+    keys_[keys_[node].parent].byName.erase(base::asciiLower(keys_[node].name));
     modified_ = true;
     // The parent is written as a key of its own, so it does not vanish with its last child.
     if (keys_[node].parent != 0) blockOf(keys_[node].parent).dirty = true;
@@ -479,8 +579,8 @@ std::string WineRegistryFile::text() const {
         for (std::size_t k = b.key; k != 0 && !gone; k = keys_[k].parent) gone = keys_[k].deleted;
         if (gone) continue;
         if (!b.dirty) {
-            out += b.header + "\n";
-            for (const auto& line : b.lines) out += line + "\n";
+            out += b.raw;
+            if (!b.raw.ends_with('\n')) out += '\n';
             continue;
         }
         out += serialize(b);
@@ -492,13 +592,13 @@ bool WineRegistryFile::commit(const std::string& backupFolder) {
     if (!modified_) return true;
     if (readOnly_) return false;
     if (!backedUp_) {
-        if (!backUpFile(path_, backupFolder)) {
+        if (!backUpFile(file_, path_, backupFolder)) {
             problem_ = "no backup of " + path_ + " could be made in " + backupFolder + ": nothing was changed.";
             return false;
         }
         backedUp_ = true;
     }
-    if (atomicReplaceFile(path_, text()) != 0) {
+    if (atomicReplaceFileAt(folder_, name_, text()) != 0) {
         problem_ = "the changes could not be written to " + path_ + ".";
         return false;
     }

@@ -3,8 +3,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
+#include "platform/FileDescriptor.h"
 #include "platform/RegistryTree.h"
 
 namespace vk::platform {
@@ -17,7 +19,10 @@ namespace vk::platform {
 // an endless line, a key line without its end) is only read.
 class WineRegistryFile final : public RegistryTree {
 public:
-    WineRegistryFile(std::string path, bool readOnly, std::string readOnlyReason = {});
+    // The entry name of the prefix folder (shownPath in messages); a link or
+    // anything but a regular file there is not read.
+    WineRegistryFile(const FileDescriptor& prefix, std::string name, std::string shownPath, bool readOnly,
+                     std::string readOnlyReason = {});
 
     bool loaded() const { return loaded_; }
     // "\\Machine" or "\\User\\S-1-5-21-...": what the file's keys are relative to.
@@ -45,25 +50,37 @@ private:
         std::string name;
         std::size_t parent = 0;
         std::vector<std::size_t> children;
+        // The live children by their names in lower case: a key may have hundreds of thousands.
+        std::unordered_map<std::string, std::size_t> byName;
         int block = -1;  // the key's own lines in the file, -1 when it has none
         bool deleted = false;
     };
     struct Block {
         std::size_t key = 0;
-        std::string header;              // the "[...] time" line as read
-        std::vector<std::string> lines;  // what follows it, as read
+        std::string_view raw;            // the section as read, its key line to its last line
         std::vector<Value> values;
         std::vector<std::string> kept;   // meta and unknown lines, for a rewrite
         bool dirty = false;
     };
 
-    bool parse(const std::string& text);
+    bool parse(std::string_view text);
+    // The key of a section line's name; sections come in order, so the
+    // previous one's parent is tried first.
+    std::size_t sectionKey(std::string_view name);
     std::size_t ensurePath(const std::vector<std::string>& names);
+    std::size_t addKey(std::size_t parent, const std::string& name);
+    // A key named again later in the file: Wine's loader adds the later values
+    // to the key, replacing those of the same name, so the two become one.
+    void mergeRepeated(Block& into, Block&& later);
     Block& blockOf(std::size_t key);
     std::string keyPath(std::size_t key) const;
     std::string serialize(const Block& block) const;
 
+    std::string source_;  // the file as read: sections not changed are written back from it
     std::string path_;
+    FileDescriptor folder_;
+    std::string name_;
+    FileDescriptor file_;
     bool readOnly_ = false;
     bool loaded_ = false;
     bool modified_ = false;
@@ -73,6 +90,9 @@ private:
     std::vector<std::string> prologue_;  // everything before the first key
     std::vector<Key> keys_;
     std::vector<Block> blocks_;
+    std::string lastParentPath_;
+    std::size_t lastParent_ = 0;
+    bool haveLastParent_ = false;
 };
 
 // Wine's string escapes: UTF-8 text to the quoted form and back.

@@ -1,5 +1,6 @@
 // vkrepair SCRIPT: runs a KastScript headless against the live system.
 #include <sys/stat.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -102,8 +103,22 @@ public:
         if (!::isatty(STDIN_FILENO)) return std::nullopt;
         std::fputs("Folder or drive to scan (empty line cancels): ", stderr);
         std::fflush(stderr);
+        // Read byte by byte between checks of the stop flag: a signal that came
+        // just before the read must not leave it waiting for ever.
         std::string line;
-        if (!std::getline(std::cin, line)) return std::nullopt;
+        for (;;) {
+            if (gStopSignalled) return std::nullopt;
+            pollfd input{STDIN_FILENO, POLLIN, 0};
+            const int ready = ::poll(&input, 1, 100);
+            if (ready < 0 && errno != EINTR) return std::nullopt;
+            if (ready <= 0) continue;
+            char c = 0;
+            const ssize_t n = ::read(STDIN_FILENO, &c, 1);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return std::nullopt;
+            if (c == '\n') break;
+            line += c;
+        }
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.empty()) return std::nullopt;
         return line;

@@ -23,9 +23,10 @@ protected:
                                     {{"VANDRELKAST_REGISTRY", (dir / "registry").string()},
                                      {"XDG_CONFIG_HOME", (dir / "config").string()},
                                      {"XDG_CONFIG_DIRS", (dir / "xdg").string()},
-                                     {"VANDRELKAST_TARGET", "local"}});
+                                     {"VANDRELKAST_TARGET", target}});
     }
     std::string program;
+    std::string target = "local";
     vk::test::TempDir dir;
 };
 
@@ -63,6 +64,7 @@ protected:
     void SetUp() override {
         VkLog::SetUp();
         if (program.empty()) return;
+        target = "store:" + (dir / "registry").string();
         vk::platform::RegistryStore store((dir / "registry").string());
         auto put = [&](vk::platform::RegHandle root, const char* key, const std::string& name, const std::string& data) {
             vk::platform::RegHandle h = 0;
@@ -105,7 +107,7 @@ TEST_F(HostileValues, OnATerminalNoControlCharacterGetsThrough) {
                                            {{"VANDRELKAST_REGISTRY", (dir / "registry").string()},
                                             {"XDG_CONFIG_HOME", (dir / "config").string()},
                                             {"XDG_CONFIG_DIRS", (dir / "xdg").string()},
-                                            {"VANDRELKAST_TARGET", "local"}});
+                                            {"VANDRELKAST_TARGET", target}});
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(linesFinished(r.out), 1u);
     EXPECT_NE(r.out.find("\r\nTitle: \\x1B]0;owned\\x07C:\\t.exe\r\n"), std::string::npos) << r.out;

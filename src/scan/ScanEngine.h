@@ -33,6 +33,7 @@ class Quarantine;
 namespace vk::scan {
 
 using platform::Quarantine;
+class ClamavEngine;
 
 // Loads the signature database and scans files against it; reports only
 // through its events.
@@ -91,6 +92,11 @@ public:
     void setQuarantine(std::shared_ptr<Quarantine> quarantine) { quarantine_ = std::move(quarantine); }
     const std::shared_ptr<Quarantine>& quarantine() const { return quarantine_; }
 
+    // ClamAV's engine, asked about every file the own signatures find clean
+    // (none: the own signatures alone). Shared: it is loaded once.
+    void setClamav(std::shared_ptr<const ClamavEngine> clamav) { clamav_ = std::move(clamav); }
+    const std::shared_ptr<const ClamavEngine>& clamav() const { return clamav_; }
+
     // Paths a walk leaves out: excluded(path, isFolder) true skips the file,
     // or the folder with its whole tree.
     void setExclusion(std::function<bool(const std::string&, bool)> excluded) { excluded_ = std::move(excluded); }
@@ -146,10 +152,10 @@ private:
     void scanEntry(const platform::FileDescriptor& folder, const std::string& name, const std::string& path,
                    const platform::FileId* expected);
     void actOn(const platform::FileDescriptor& folder, const std::string& name, const std::string& path,
-               const platform::FileDescriptor& file, const SignatureEntry& entry);
+               const platform::FileDescriptor& file, const std::string& virusName);
     DetectionOutcome neutralize(const platform::FileDescriptor& folder, const std::string& name,
                                 const std::string& path, const platform::FileDescriptor& file,
-                                const SignatureEntry& entry, DetectionAction action);
+                                const std::string& virusName, DetectionAction action);
     void notScanned(const std::string& path, const std::string& reason);
     bool yieldOrStop();
     void raiseError(std::int32_t number, const std::string& description);
@@ -182,6 +188,7 @@ private:
     std::vector<std::string> failedActions_;
     std::uint64_t bytesScanned_ = 0;
     std::shared_ptr<Quarantine> quarantine_;
+    std::shared_ptr<const ClamavEngine> clamav_;
     std::function<bool(const std::string&, bool)> excluded_;
     std::vector<Detection> farwatchLog_;
     std::string username_;

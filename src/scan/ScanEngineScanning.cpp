@@ -5,6 +5,7 @@
 
 #include "platform/FileAttributes.h"
 #include "platform/base/Text.h"
+#include "scan/ClamavEngine.h"
 #include "scan/FileLoader.h"
 #include "platform/Quarantine.h"
 #include "scan/ScanEngine.h"
@@ -104,23 +105,32 @@ void ScanEngine::scanEntry(const platform::FileDescriptor& folder, const std::st
     bytesScanned_ += pass.bytesSeen();
     if (pass.bytesSeen() == 0) return;  // an empty file matches nothing
     std::int64_t hit = pass.finish([&] { return md5OfFile(file.fd); });
-    if (hit != SignatureIndex::kNoMatch) actOn(folder, name, path, file.fd, entries_[static_cast<std::size_t>(hit)]);
+    if (hit != SignatureIndex::kNoMatch) {
+        actOn(folder, name, path, file.fd, entries_[static_cast<std::size_t>(hit)].name);
+        return;
+    }
+    // The second engine: own signatures first; a file they find clean is
+    // then scanned by ClamAV (archives included, named by the archive).
+    if (!clamav_ || stopScanningProcess()) return;
+    ClamavEngine::Verdict verdict = clamav_->scan(file.fd.get(), path);
+    if (verdict.status == ClamavEngine::Verdict::Status::Found) actOn(folder, name, path, file.fd, verdict.name);
+    if (verdict.status == ClamavEngine::Verdict::Status::Error) notScanned(path, "ClamAV: " + verdict.error);
 }
 
 void ScanEngine::actOn(const platform::FileDescriptor& folder, const std::string& name, const std::string& path,
-                       const platform::FileDescriptor& file, const SignatureEntry& entry) {
+                       const platform::FileDescriptor& file, const std::string& virusName) {
     ++detections_;
-    farwatchLog_.push_back({entry.name, path});
+    farwatchLog_.push_back({virusName, path});
     DetectionAction action = neutralizeMethods_;
     if (action == DetectionAction::Ask) {
         DetectionAction answer = DetectionAction::Ask;
-        if (events_) events_->virusDetected(path, entry.name, answer);
+        if (events_) events_->virusDetected(path, virusName, answer);
         action = answer == DetectionAction::Ask ? DetectionAction::Ignore : answer;
     }
     // A stop requested meanwhile (at the question, say) leaves the file as it is.
     if (stopScanningProcess()) action = DetectionAction::Ignore;
 
-    DetectionOutcome outcome = neutralize(folder, name, path, file, entry, action);
+    DetectionOutcome outcome = neutralize(folder, name, path, file, virusName, action);
     if (outcome.succeeded) {
         // Counted only when done: a write-protected stick must not claim a deletion.
         if (outcome.action == DetectionAction::Heal) ++filesHealed_;
@@ -129,12 +139,12 @@ void ScanEngine::actOn(const platform::FileDescriptor& folder, const std::string
     } else {
         failedActions_.push_back(path);
     }
-    if (events_) events_->detectionHandled(path, entry.name, outcome);
+    if (events_) events_->detectionHandled(path, virusName, outcome);
 }
 
 DetectionOutcome ScanEngine::neutralize(const platform::FileDescriptor& folder, const std::string& name,
                                         const std::string& path, const platform::FileDescriptor& file,
-                                        const SignatureEntry& entry, DetectionAction action) {
+                                        const std::string& virusName, DetectionAction action) {
     DetectionOutcome out;
     out.action = action;
     if (action != DetectionAction::Heal && action != DetectionAction::Delete && action != DetectionAction::Rename) {
@@ -154,7 +164,7 @@ DetectionOutcome ScanEngine::neutralize(const platform::FileDescriptor& folder, 
         return out;
     }
     if (quarantine_) {
-        platform::Quarantine::Stored stored = quarantine_->store(file, path, entry.name);
+        platform::Quarantine::Stored stored = quarantine_->store(file, path, virusName);
         if (stored.id.empty()) return failed(action, "no copy could be kept in the quarantine: " + stored.error);
         out.quarantineId = stored.id;
     }

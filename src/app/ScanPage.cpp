@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include "app/AppIcon.h"
+#include "app/ClamavSettingsBox.h"
 #include "app/DatabaseInfoBox.h"
 #include "app/Dialogs.h"
 #include "app/QuarantineDialog.h"
@@ -306,6 +307,8 @@ ScanSettingsPage::ScanSettingsPage(QWidget* parent, Dialogs& dialogs, scan::Scan
         connect(optActions_[i], &QRadioButton::clicked, this, [this, i] { optActions_Click(i); });
     }
     layout->addWidget(actionBox);
+    clamavBox_ = new ClamavSettingsBox(this, configIni_);
+    layout->addWidget(clamavBox_);
     layout->addStretch();
 
     auto* bottom = new QHBoxLayout;
@@ -331,6 +334,7 @@ void ScanSettingsPage::loadScanSettings() {
     txtFileFilter_->setText(fromBytes(s.fileFilters));
     txtFileFilter_->setCursorPosition(0);
     scan::applyScanSettings(s, engine_);
+    clamavBox_->loadSettings();
 }
 
 void ScanSettingsPage::optActions_Click(int index) {

@@ -18,6 +18,7 @@ class ScanEngine;
 
 namespace vk::app {
 
+class ClamavSettingsBox;
 class DatabaseInfoBox;
 class Dialogs;
 
@@ -93,6 +94,7 @@ public:
 
     QPushButton* backButton() const { return cmdBack_; }
     QComboBox* fileSizeBox() const { return cboFileSize_; }
+    ClamavSettingsBox* clamavBox() const { return clamavBox_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -111,6 +113,7 @@ private:
     QButtonGroup* actionGroup_;
     QLineEdit* txtFileFilter_;
     QComboBox* cboFileSize_;
+    ClamavSettingsBox* clamavBox_;
     QPushButton* cmdBack_;
     bool validating_ = false;
 };

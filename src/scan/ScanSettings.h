@@ -21,6 +21,10 @@ struct ScanSettings {
     // Quarantine ("0" switches it off) and QuarantineSizeLimit in MB.
     bool quarantine = true;
     std::uint64_t quarantineSizeLimit = 1024;
+    // UseClamAV ("1" on, off otherwise) and ClamAVFolder (default: freshclam's
+    // folder); the window loads ClamAV's engine from them.
+    bool useClamav = false;
+    std::string clamavFolder;
 };
 
 ScanSettings readScanSettings(const std::string& configIni);

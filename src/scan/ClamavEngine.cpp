@@ -2,7 +2,9 @@
 
 #include <clamav.h>
 
-#include <mutex>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 namespace vk::scan {
 namespace {
@@ -43,6 +45,15 @@ cl_error_t onProgress(size_t total, size_t done, void* context) {
     return CL_SUCCESS;
 }
 
+// libclamav 1.4 leaks a hash context for each .cud it loads; under the
+// sanitizers that would fail every program that loads one.
+struct LibraryLeaksIgnored {
+#if defined(__SANITIZE_ADDRESS__)
+    LibraryLeaksIgnored() { __lsan_disable(); }
+    ~LibraryLeaksIgnored() { __lsan_enable(); }
+#endif
+};
+
 std::string reasonOf(cl_error_t status, const std::vector<std::string>& errors) {
     std::string reason = cl_strerror(status);
     for (const auto& e : errors) reason += "\n  " + e;
@@ -81,7 +92,11 @@ ClamavEngine::LoadResult ClamavEngine::load(const std::vector<std::string>& path
     for (const auto& path : paths) {
         loading.last = -1;
         // clamscan's defaults: phishing signatures and signed bytecode, no PUA.
-        cl_error_t status = cl_load(path.c_str(), engine->engine_, &signatures, CL_DB_STDOPT);
+        cl_error_t status;
+        {
+            LibraryLeaksIgnored ignored;
+            status = cl_load(path.c_str(), engine->engine_, &signatures, CL_DB_STDOPT);
+        }
         if (status != CL_SUCCESS) {
             result.path = path;
             result.reason = reasonOf(status, errors);

@@ -85,15 +85,7 @@ else
   echo "  DIFFERENT RESULTS"; diff <(found_vk) <(found_clam) | head -5; exit 1
 fi
 
-best() {  # best wall time of $runs runs, after one warm-up
-  "$@" >/dev/null 2>&1 || true
-  local best=""
-  for _ in $(seq "$runs"); do
-    local t0 t1; t0=$(date +%s.%N); "$@" >/dev/null 2>&1 || true; t1=$(date +%s.%N)
-    best=$(echo "$t0 $t1 $best" | awk '{d=$2-$1; if ($3=="" || d<$3) print d; else print $3}')
-  done
-  echo "$best"
-}
+. "$(dirname "$0")/timing.sh"
 peak() {  # maximum resident set in MB
   /usr/bin/time -f '%M' -o "$work/time.txt" "$@" >/dev/null 2>&1 || true
   echo $(( $(cat "$work/time.txt") / 1024 ))

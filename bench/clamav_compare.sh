@@ -14,6 +14,9 @@ build=$(realpath "${1:-build/bench}")
 work=${2:-$(mktemp -d /tmp/vkclam-XXXXXX)}
 mkdir -p "$work"
 vkscan="$build/bin/vkscan"
+# The own demo database goes first, as it does for a user.
+[ -f "$build/bin/signatures.dat" ] || cmake --build "$build" --target vkscan demo_database
+export VANDRELKAST_HOME="$build/bin"
 runs=${RUNS:-3}
 files=${FILES:-3000}
 

@@ -82,10 +82,12 @@ echo "corpus: $nfiles files ($(find "$corpus" -name '*.zip' -o -name '*.gz' -o -
 found_vk()   { "$vkscan" --database "$db" --no-summary "$corpus" | grep ' FOUND$' | sort; }
 found_clam() { clamscan -r --no-summary -i -d "$db" "$corpus" | grep ' FOUND$' | sort; }
 echo "checking results..."
-if diff <(found_vk) <(found_clam) >/dev/null; then
-  echo "  vkscan and clamscan report the same $(found_clam | wc -l) detections"
+found_vk > "$work/found-vkscan.txt"
+found_clam > "$work/found-clamscan.txt"
+if cmp -s "$work/found-vkscan.txt" "$work/found-clamscan.txt"; then
+  echo "  vkscan and clamscan report the same $(wc -l < "$work/found-clamscan.txt") detections"
 else
-  echo "  DIFFERENT RESULTS"; diff <(found_vk) <(found_clam) | head -5; exit 1
+  echo "  DIFFERENT RESULTS"; diff "$work/found-vkscan.txt" "$work/found-clamscan.txt" | head -5; exit 1
 fi
 
 . "$(dirname "$0")/timing.sh"

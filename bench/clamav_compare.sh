@@ -79,8 +79,9 @@ nfiles=$(find "$corpus" -type f | wc -l)
 echo "database: $(wc -l < "$db/bench.hdb") .hdb + $(wc -l < "$db/bench.ndb") .ndb signatures"
 echo "corpus: $nfiles files ($(find "$corpus" -name '*.zip' -o -name '*.gz' -o -name '*.bz2' | wc -l) archives), $((bytes / 1048576)) MiB"
 
-found_vk()   { "$vkscan" --database "$db" --no-summary "$corpus" | grep ' FOUND$' | sort; }
-found_clam() { clamscan -r --no-summary -i -d "$db" "$corpus" | grep ' FOUND$' | sort; }
+# Both exit 1 when they found something.
+found_vk()   { { "$vkscan" --database "$db" --no-summary "$corpus" || true; } | grep ' FOUND$' | sort; }
+found_clam() { { clamscan -r --no-summary -i -d "$db" "$corpus" || true; } | grep ' FOUND$' | sort; }
 echo "checking results..."
 found_vk > "$work/found-vkscan.txt"
 found_clam > "$work/found-clamscan.txt"

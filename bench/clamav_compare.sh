@@ -94,7 +94,7 @@ fi
 . "$(dirname "$0")/timing.sh"
 peak() {  # maximum resident set in MB
   /usr/bin/time -f '%M' -o "$work/time.txt" "$@" >/dev/null 2>&1 || true
-  echo $(( $(cat "$work/time.txt") / 1024 ))
+  echo $(( $(tail -n 1 "$work/time.txt") / 1024 ))
 }
 row() { printf '%-28s %8.2f s %8.1f MB/s %7.2f s load %6d MB peak\n' "$1" "$2" "$(echo "$bytes $2" | awk '{print $1/1e6/$2}')" "$3" "$4"; }
 

@@ -52,15 +52,24 @@ row() { printf '%-34s %8.2f s %9.0f MB/s\n' "$1" "$2" "$(echo "$bytes $2" | awk 
 
 echo
 printf '%-34s %10s %14s\n' tool time throughput
-row "cat (read floor)" "$(best sh -c "find '$corpus' -type f -print0 | xargs -0 cat")"
+floor=$(best sh -c "find '$corpus' -type f -print0 | xargs -0 cat")
+row "cat (read floor)" "$floor"
 row "md5sum" "$(best sh -c "find '$corpus' -type f -print0 | xargs -0 md5sum")"
-row "vkscan, 1,000 signatures" "$(best "$vkscan" --database "$work/c1k/signatures.dat" --all-files --action report --quiet "$corpus")"
-row "vkscan, 110,000 signatures" "$(best "$vkscan" --database "$work/c110k/signatures.dat" --all-files --action report --quiet "$corpus")"
+t1=$(best "$vkscan" --threads 1 --database "$work/c1k/signatures.dat" --all-files --action report --quiet "$corpus")
+t2=$(best "$vkscan" --threads 2 --database "$work/c1k/signatures.dat" --all-files --action report --quiet "$corpus")
+row "vkscan --threads 1, 1,000 sigs" "$t1"
+row "vkscan --threads 2, 1,000 sigs" "$t2"
+row "vkscan --threads 2, 110,000 sigs" "$(best "$vkscan" --threads 2 --database "$work/c110k/signatures.dat" --all-files --action report --quiet "$corpus")"
 [ $have_clam = 1 ] && row "clamscan -r -d ..." "$(best clamscan -r -i --no-summary -d "$work/c1k/bench.hdb" -d "$work/c1k/bench.ndb" "$corpus")"
 [ $have_yara = 1 ] && row "yara -r -p 1" "$(best yara -r -p 1 "$work/c1k/bench.yar" "$corpus")"
-[ $have_yara = 1 ] && row "yara -r -p 2" "$(best yara -r -p 2 "$work/c1k/bench.yar" "$corpus")"
+yara2=""
+[ $have_yara = 1 ] && yara2=$(best yara -r -p 2 "$work/c1k/bench.yar" "$corpus") && row "yara -r -p 2" "$yara2"
+echo
+ratio() { echo "$1 $2" | awk '{printf "%.2f", $1 / $2}'; }
+echo "vkscan --threads 1 / cat: $(ratio "$t1" "$floor")x; --threads 2 / cat: $(ratio "$t2" "$floor")x"
+[ -n "$yara2" ] && echo "yara -p 2 / vkscan --threads 2: $(ratio "$yara2" "$t2")x"
 echo
 echo "database load:"
 "$build/bench/tool_dbload" "$work/c1k/signatures.dat"
 "$build/bench/tool_dbload" "$work/c110k/signatures.dat"
-echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')"
+echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'); load: $(cut -d' ' -f1-3 /proc/loadavg)"

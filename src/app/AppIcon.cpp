@@ -54,7 +54,7 @@ QPixmap logoPixmap(int size) {
 
 QIcon appIcon() {
     QIcon icon;
-    for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) icon.addPixmap(logoPixmap(size));
+    for (int size : kIconSizes) icon.addPixmap(logoPixmap(size));
     return icon;
 }
 

@@ -5,6 +5,9 @@
 
 namespace vk::app {
 
+// The sizes drawn for the window and installed as hicolor icons.
+inline constexpr int kIconSizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
+
 // The program's logo (the same drawing as data/icons/vandrelkast.svg).
 QPixmap logoPixmap(int size);
 QIcon appIcon();

@@ -18,6 +18,7 @@
 #include "app/SelectAllOnFocus.h"
 #include "app/TextFit.h"
 #include "script/Console.h"
+#include "script/DriveRemoval.h"
 #include "script/ScriptIniEngine.h"
 #include "script/ScriptStop.h"
 #include "script/host/ScriptHost.h"
@@ -193,6 +194,7 @@ void AutoRepairPage::runScript(const std::string& path, script::KastScriptKind k
             runVbsScript(path);
         } else {
             console_.clear();
+            iniEngine_.keepRemovals(script::removalKeepingFor(path));
             iniEngine_.runIniKastScript(path);
             if (iniEngine_.lastRunStopped()) script::appendStoppedLine(console_);
         }
@@ -208,6 +210,7 @@ void AutoRepairPage::runVbsScript(const std::string& path) {
     QFile file(fromBytes(path));
     if (file.open(QIODevice::ReadOnly)) bytes = file.readAll().toStdString();
     console_.clear();
+    host_.keepRemovals(script::removalKeepingFor(path));
     vbs::ScriptResult result = host_.runScript(script::scriptTextFromBytes(bytes));
     if (result.stopped) {
         script::appendStoppedLine(console_);

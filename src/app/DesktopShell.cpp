@@ -4,7 +4,8 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDesktopServices>
-#include <QFileInfo>
+
+#include "app/Dialogs.h"
 
 namespace vk::app {
 namespace {
@@ -14,36 +15,72 @@ const QString kPath = QStringLiteral("/org/freedesktop/FileManager1");
 // A file manager that does not answer in this time is taken as absent.
 constexpr int kTimeoutMs = 5000;
 
+std::function<bool(const QUrl&)>& desktopOpener() {
+    static std::function<bool(const QUrl&)> opener;
+    return opener;
+}
+
 }  // namespace
+
+bool openOnDesktop(const QUrl& url) {
+    if (desktopOpener()) return desktopOpener()(url);
+    return QDesktopServices::openUrl(url);
+}
+
+void setDesktopOpener(std::function<bool(const QUrl&)> opener) { desktopOpener() = std::move(opener); }
+
+QString nothingCanOpenText(const QUrl& url) {
+    const QString what = url.isLocalFile() ? url.toLocalFile() : url.toString();
+    return QStringLiteral("Nothing on this system can open \"%1\".\n\n"
+                          "Install a file manager or web browser (xdg-open starts them), or open it yourself.")
+        .arg(what);
+}
+
+void sayNothingCanOpen(Dialogs& dialogs, QWidget* owner, const QUrl& url) {
+    dialogs.message(owner, nothingCanOpenText(url), MessageIcon::Exclamation, MessageButtons::Ok, applicationTitle());
+}
+
+bool openOrSay(Dialogs& dialogs, QWidget* owner, const QUrl& url) {
+    if (openOnDesktop(url)) return true;
+    sayNothingCanOpen(dialogs, owner, url);
+    return false;
+}
+
+QString localFileUri(const std::string& path) {
+    return QStringLiteral("file://") + QString::fromLatin1(QByteArray::fromStdString(path).toPercentEncoding("/"));
+}
 
 DesktopShell::DesktopShell(QObject* parent, QDBusConnection bus) : QObject(parent), bus_(bus) {}
 
-void DesktopShell::showFileLocation(const QString& file) {
+void DesktopShell::showFileLocation(const std::string& file) {
     callFileManager(QStringLiteral("ShowItems"), file, &DesktopShell::openFolder);
 }
 
-void DesktopShell::showFileProperties(const QString& file) {
+void DesktopShell::showFileProperties(const std::string& file) {
     callFileManager(QStringLiteral("ShowItemProperties"), file, &DesktopShell::showFileLocation);
 }
 
 void DesktopShell::openWebAddress(const QUrl& address) {
-    QDesktopServices::openUrl(address);
+    if (!openOnDesktop(address)) emit openFailed(address);
     emit requestDone();
 }
 
-void DesktopShell::openFolder(const QString& file) {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(file).absolutePath()));
+void DesktopShell::openFolder(const std::string& file) {
+    const std::size_t slash = file.rfind('/');
+    // The desktop's opener takes a QUrl, which keeps UTF-8 names only.
+    const QUrl folder(localFileUri(slash == std::string::npos ? std::string(".") : slash == 0 ? "/" : file.substr(0, slash)));
+    if (!openOnDesktop(folder)) emit openFailed(folder);
     emit requestDone();
 }
 
-void DesktopShell::callFileManager(const QString& method, const QString& file,
-                                   void (DesktopShell::*fallback)(const QString&)) {
+void DesktopShell::callFileManager(const QString& method, const std::string& file,
+                                   void (DesktopShell::*fallback)(const std::string&)) {
     if (!bus_.isConnected()) {
         (this->*fallback)(file);
         return;
     }
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kService, method);
-    call << QStringList{QUrl::fromLocalFile(file).toString()} << QString();
+    call << QStringList{localFileUri(file)} << QString();
     // Asynchronous: the window goes on while the file manager starts up.
     auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call, kTimeoutMs), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, file, fallback] {

@@ -27,13 +27,15 @@ QIcon iconFromIco(const QByteArray& ico) {
     return icon;
 }
 
-QIcon fileIcon(const QString& path) {
-    if (auto ico = tools::extractIcon(toBytes(path))) {
+QIcon fileIcon(const QString& path) { return fileIcon(toBytes(path)); }
+
+QIcon fileIcon(const std::string& path) {
+    if (auto ico = tools::extractIcon(path)) {
         QIcon icon = iconFromIco(QByteArray(ico->data(), static_cast<qsizetype>(ico->size())));
         if (!icon.isNull()) return icon;
     }
     static QFileIconProvider provider;
-    QIcon icon = provider.icon(QFileInfo(path));
+    QIcon icon = provider.icon(QFileInfo(fromBytes(path)));
     if (!icon.isNull()) return icon;
     return QApplication::style()->standardIcon(QStyle::SP_FileIcon);
 }

@@ -2,6 +2,7 @@
 
 #include <QIcon>
 #include <QString>
+#include <string>
 
 namespace vk::app {
 
@@ -9,6 +10,8 @@ namespace vk::app {
 // icon group), else the desktop's icon for the file's type, else a plain
 // file icon.
 QIcon fileIcon(const QString& path);
+// The same for a path as bytes (any name, valid UTF-8 or not).
+QIcon fileIcon(const std::string& path);
 
 // An icon from the bytes of an .ico file; null when none of its images loads.
 QIcon iconFromIco(const QByteArray& ico);

@@ -16,6 +16,7 @@
 
 #include "app/AppIcon.h"
 #include "app/Dialogs.h"
+#include "app/EnterPressesButton.h"
 #include "app/SelectAllOnFocus.h"
 #include "app/TextFit.h"
 #include "checksum/Md5.h"
@@ -254,6 +255,7 @@ void KastScriptWizard::buildProcessPage() {
     });
     connect(browse, &QPushButton::clicked, this, [this] { browseForDigest(txtMD5Signature_); });
     connect(add, &QPushButton::clicked, this, &KastScriptWizard::cmdAddProcess_Click);
+    new EnterPressesButton({txtAppPath_, txtMD5Signature_}, add);
     connect(remove, &QPushButton::clicked, this, [this] { removeSelected(lvwProcessList_); });
 }
 
@@ -277,6 +279,7 @@ void KastScriptWizard::buildDeletePage() {
     connect(chkEnableDel_, &QCheckBox::toggled, this,
             [=, this](bool on) { setControlsEnabled({txtFilename_, add, lvwDeleteList_, remove}, on); });
     connect(add, &QPushButton::clicked, this, &KastScriptWizard::cmdAddFile_Click);
+    new EnterPressesButton({txtFilename_}, add);
     connect(remove, &QPushButton::clicked, this, [this] { removeSelected(lvwDeleteList_); });
 }
 
@@ -309,6 +312,7 @@ void KastScriptWizard::buildRegistryChangePage() {
         setControlsEnabled({txtRegistryKey_, txtNewValue_, txtValueType_, add, lvwRegChange_, remove}, on);
     });
     connect(add, &QPushButton::clicked, this, &KastScriptWizard::cmdAddRegCh_Click);
+    new EnterPressesButton({txtRegistryKey_, txtNewValue_, txtValueType_}, add);
     connect(remove, &QPushButton::clicked, this, [this] { removeSelected(lvwRegChange_); });
 }
 
@@ -332,6 +336,7 @@ void KastScriptWizard::buildRegistryValuePage() {
     grid->setColumnStretch(1, 1);
     static_cast<QVBoxLayout*>(p->layout())->addLayout(grid, 1);
     connect(add, &QPushButton::clicked, this, &KastScriptWizard::cmdAddValue_Click);
+    new EnterPressesButton({txtRegValue_}, add);
     connect(remove, &QPushButton::clicked, this, [this] { removeSelected(lvwRegDelete_); });
 }
 
@@ -355,6 +360,7 @@ void KastScriptWizard::buildRegistryKeyPage() {
     grid->setColumnStretch(1, 1);
     static_cast<QVBoxLayout*>(p->layout())->addLayout(grid, 1);
     connect(add, &QPushButton::clicked, this, &KastScriptWizard::cmdAddKey_Click);
+    new EnterPressesButton({txtRegKey_}, add);
     connect(remove, &QPushButton::clicked, this, [this] { removeSelected(lvwRegDelKey_); });
 }
 
@@ -385,6 +391,7 @@ void KastScriptWizard::buildDrivePage() {
         setControlsEnabled({cboDriveTypes_, txtFilename2_, add, lvwDelFiles_, remove}, on);
     });
     connect(add, &QPushButton::clicked, this, &KastScriptWizard::cmdAddFilename_Click);
+    new EnterPressesButton({txtFilename2_}, add);
     connect(remove, &QPushButton::clicked, this, [this] { removeSelected(lvwDelFiles_); });
 }
 

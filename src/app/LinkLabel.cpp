@@ -1,8 +1,10 @@
 #include "app/LinkLabel.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QMouseEvent>
+
+#include "app/DesktopShell.h"
+#include "app/Dialogs.h"
 
 namespace vk::app {
 
@@ -29,7 +31,10 @@ void LinkLabel::leaveEvent(QEvent*) { setHover(false); }
 
 void LinkLabel::click() {
     if (action_) action_();
-    else QDesktopServices::openUrl(url_);
+    else {
+        QtDialogs dialogs;
+        openOrSay(dialogs, window(), url_);
+    }
 }
 
 void LinkLabel::mouseReleaseEvent(QMouseEvent* event) {

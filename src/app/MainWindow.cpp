@@ -27,6 +27,7 @@
 #include <QTime>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <algorithm>
 #include <cmath>
 #include <exception>
@@ -51,7 +52,9 @@
 #include "app/RegistryTweaksPage.h"
 #include "app/RunDialog.h"
 #include "app/ScanDialogs.h"
+#include "app/ScanDropTarget.h"
 #include "app/ScanPage.h"
+#include "app/ScanResultsWindow.h"
 #include "app/SplashWindow.h"
 #include "app/StartupEntryViewerPage.h"
 #include "app/SubmitFileDialog.h"
@@ -131,8 +134,32 @@ const char* const kFeatures[] = {
 
 }  // namespace
 
+namespace {
+
+// Unset, Qt 6.4 sends a scaled base size of -2 with an increment of 2, and a
+// window manager that trusts size hints (fluxbox) made the window 65534 wide.
+// The platform window takes them only once it exists.
+void pinSizeHints(QWidget& window) {
+    window.setBaseSize(0, 0);
+    window.setSizeIncrement(1, 1);
+    (void)window.winId();  // creates the platform window
+    if (QWindow* handle = window.windowHandle()) {
+        handle->setBaseSize(QSize(0, 0));
+        handle->setSizeIncrement(QSize(1, 1));
+    }
+}
+
+}  // namespace
+
 bool isSilentStart(const QStringList& arguments) {
-    return arguments.join(QLatin1Char(' ')).toLower() == QLatin1String("/s");
+    return arguments.contains(QStringLiteral("/s"), Qt::CaseInsensitive);
+}
+
+QStringList pathsToScan(const QStringList& arguments) {
+    QStringList paths;
+    for (const QString& a : arguments)
+        if (a.compare(QLatin1String("/s"), Qt::CaseInsensitive) != 0) paths << a;
+    return paths;
 }
 
 QString windowCaption(const std::string& configIni) {
@@ -194,6 +221,7 @@ MainWindow::MainWindow(Dialogs& dialogs, StartupOptions options)
     buildWindow();
     buildTrayMenu();
 
+    connect(new ScanDropTarget(this), &ScanDropTarget::pathsDropped, this, &MainWindow::scanPaths);
     connect(&taskIcon1_, &TaskIcon::rightClick, this, &MainWindow::taskIconRightClick);
     connect(&taskIcon1_, &TaskIcon::dblClick, this, &MainWindow::toggleWindow);
     // The session is ending: closing is no longer hiding.
@@ -234,6 +262,7 @@ bool MainWindow::startUp(const QStringList& arguments) {
     taskIcon1_.showButton();
     targetChooser_->showPendingMessages();
     // 10.
+    pinSizeHints(*this);
     if (isSilentStart(arguments)) {
         if (trayAvailable()) {
             setWindowState(Qt::WindowMinimized);
@@ -249,6 +278,9 @@ bool MainWindow::startUp(const QStringList& arguments) {
     } else {
         show();
     }
+    // Paths of the command line are scanned once the window runs its loop.
+    if (const QStringList paths = pathsToScan(arguments); !paths.isEmpty())
+        QTimer::singleShot(0, this, [this, paths] { scanPaths(paths); });
     return true;
 }
 
@@ -311,6 +343,10 @@ void MainWindow::buildWindow() {
                 break;
             case kSearchNDestroy:
                 scanPage_ = new ScanPage(this, dialogs_, *scanEngine_);
+                scanPage_->setScanEnded([this] {
+                    notifyScanEnded();
+                    showScanResults();
+                });
                 panel = scanPage_;
                 break;
             case kSndSettings:
@@ -326,7 +362,7 @@ void MainWindow::buildWindow() {
                 panel = farwatchPage_;
                 break;
             case kRegistryTweaks:
-                registryTweaksPage_ = new RegistryTweaksPage(this);
+                registryTweaksPage_ = new RegistryTweaksPage(this, dialogs_);
                 panel = registryTweaksPage_;
                 break;
             case kStartupEntryViewer:
@@ -364,6 +400,8 @@ void MainWindow::buildWindow() {
     right->addWidget(scroller, 1);
     outer->addLayout(right, 1);
 
+    connect(scanPage_, &ScanPage::farwatchReported, this,
+            [this](const QString& text) { taskIcon1_.showNotification(QStringLiteral("Farwatch"), text); });
     cmdHeader_[kSndSettings] = scanPage_->settingsButton();
     connect(scanPage_->settingsButton(), &QPushButton::clicked, this, [this] { cmdHeaderClick(kSndSettings); });
     connect(scanSettingsPage_->backButton(), &QPushButton::clicked, this, [this] { cmdHeaderClick(kSearchNDestroy); });
@@ -659,6 +697,15 @@ void MainWindow::showSubmitFileDialog(const QString& path) {
 void MainWindow::startedAgain(const QStringList& arguments) {
     // "/s" asks for the tray, where the running copy already is.
     if (!isSilentStart(arguments)) bringForward();
+    // Not inside the hand-over's socket handler: the scan runs dialogs.
+    if (const QStringList paths = pathsToScan(arguments); !paths.isEmpty())
+        QTimer::singleShot(0, this, [this, paths] { scanPaths(paths); });
+}
+
+void MainWindow::scanPaths(const QStringList& paths) {
+    if (unloaded_) return;
+    if (!scanning()) cmdHeaderClick(kSearchNDestroy);
+    scanPage_->scanPaths(paths);
 }
 
 void MainWindow::bringForward() {
@@ -831,8 +878,8 @@ void MainWindow::errorOccured(std::int32_t number, const std::string& descriptio
 }
 
 void MainWindow::scanningProgress(const std::string& fileScanned) {
+    // The scan runs on its own thread: this arrives from the event loop, which needs no pumping.
     scanPage_->showFileScanned(fromBytes(fileScanned));
-    pump_.pump();
 }
 
 void MainWindow::pollDrives() {
@@ -905,10 +952,40 @@ void MainWindow::scanQueuedDrives() {
 
 void MainWindow::virusDetected(const std::string& fileScanned, const std::string& virusName,
                                scan::DetectionAction& action) {
-    DetectionDialog dialog(this, font());
-    dialog.fill(fromBytes(fileScanned), fromBytes(virusName));
-    dialog.exec();
-    action = dialog.choice();
+    action = scanDecisions_.decide(fileScanned, virusName, scanSettingsPage_->decideAtEnd(), [&] {
+        DetectionDialog dialog(this, font());
+        dialog.fill(fromBytes(fileScanned), fromBytes(virusName));
+        dialog.exec();
+        return ScanDecisions::Answer{dialog.choice(), dialog.decideAtEnd(), dialog.forAllRemaining()};
+    });
+}
+
+QString scanEndedNotice(std::int32_t scanned, std::int32_t found, std::int32_t notScanned, bool stopped) {
+    QString text = (stopped ? QStringLiteral("Scan stopped: ") : QStringLiteral("Scan finished: ")) +
+                   QStringLiteral("%1 file(s) scanned, %2 threat(s) found").arg(scanned).arg(found);
+    if (notScanned > 0) text += QStringLiteral(", %1 not scanned").arg(notScanned);
+    return text + QLatin1Char('.');
+}
+
+void MainWindow::notifyScanEnded() {
+    // Whoever watches the window sees the statistics; the tray tells the others.
+    if (windowIsNormal() || unloaded_) return;
+    const scan::ScanEngine& e = *scanEngine_;
+    taskIcon1_.showNotification(QStringLiteral("VandrelKast Search 'n Destroy"),
+                                scanEndedNotice(e.filesScanned(), e.detections(), e.filesNotScanned(),
+                                                e.stopScanningProcess()));
+}
+
+void MainWindow::detectionHandled(const std::string& fileScanned, const std::string&,
+                                  const scan::DetectionOutcome& outcome) {
+    if (!outcome.succeeded) scanPage_->noteFailedAction(fromBytes(fileScanned), fromBytes(outcome.failure));
+}
+
+void MainWindow::showScanResults() {
+    std::vector<ReportedDetection> reported = scanDecisions_.endScan();
+    if (reported.empty() || unloaded_) return;
+    ScanResultsWindow results(this, *scanEngine_, std::move(reported));
+    results.exec();
 }
 
 }  // namespace vk::app

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/QtPlatform.h"
+#include "app/ScanDecisions.h"
 #include "app/TaskIcon.h"
 #include "platform/MountWatcher.h"
 #include "platform/ProgramFolder.h"
@@ -66,8 +67,12 @@ struct StartupOptions {
     platform::Target target = {};
 };
 
-// "/s" alone, in any letter case.
+// "/s" among the arguments, in any letter case.
 bool isSilentStart(const QStringList& arguments);
+// The notice of a scan that ended while nobody was looking.
+QString scanEndedNotice(std::int32_t scanned, std::int32_t found, std::int32_t notScanned, bool stopped);
+// The arguments other than "/s": files and folders to scan.
+QStringList pathsToScan(const QStringList& arguments);
 
 // "VandrelKast [Version 1.4.0 Beta]", or [Window] Caption of config.ini.
 QString windowCaption(const std::string& configIni);
@@ -105,8 +110,10 @@ public:
 
     // Double click on the tray icon and the first tray menu entry.
     void toggleWindow();
-    // A second start of the program: forward unless it asked for "/s".
+    // A second start of the program: forward unless it asked for "/s"; scans its paths.
     void startedAgain(const QStringList& arguments);
+    // Scans files and folders on the Search 'n Destroy page (after the running scan).
+    void scanPaths(const QStringList& paths);
     // The Exit button and the tray menu's Exit.
     void cmdExit_Click();
     // The tray icon's right click: caption, then the menu at the mouse.
@@ -171,8 +178,14 @@ private:
     void loadProgress(std::int16_t percent, const std::string& status) override;
     void errorOccured(std::int32_t number, const std::string& description) override;
     void scanningProgress(const std::string& fileScanned) override;
+    // The detections left for the end of the scan, in the results window.
+    void showScanResults();
+    // A scan that ends while the window is hidden or minimised: a desktop notice with the counts.
+    void notifyScanEnded();
     void virusDetected(const std::string& fileScanned, const std::string& virusName,
                        scan::DetectionAction& action) override;
+    void detectionHandled(const std::string& fileScanned, const std::string& virusName,
+                          const scan::DetectionOutcome& outcome) override;
     // AutoScan events.
     void driveInsterted(const std::string& drive) override;
     void driveRemoved(const std::string& drive) override;
@@ -235,6 +248,7 @@ private:
     AutoRepairPage* autoRepairPage_ = nullptr;
     std::unique_ptr<KillersMenu> fixes_;
     ScanPage* scanPage_ = nullptr;
+    ScanDecisions scanDecisions_;
     ScanSettingsPage* scanSettingsPage_ = nullptr;
     FarwatchPage* farwatchPage_ = nullptr;
     ProcessInspectorPage* processInspectorPage_ = nullptr;

@@ -1,7 +1,8 @@
 #include "app/ProcessInfoDialog.h"
 
+#include <sys/stat.h>
+
 #include <QDateTime>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -41,9 +42,13 @@ QLabel* ProcessInfoDialog::addRow(QGridLayout* grid, int row, const QString& cap
     return value;
 }
 
-ProcessInfoDialog::ProcessInfoDialog(QWidget* parent, const QString& path, const WebSearches& searches,
-                                     DesktopShell& shell)
-    : QDialog(parent), path_(path), searches_(searches), shell_(shell) {
+ProcessInfoDialog::ProcessInfoDialog(QWidget* parent, std::string path, const WebSearches& searches,
+                                     DesktopShell& shell, std::string readFrom)
+    : QDialog(parent),
+      path_(std::move(path)),
+      readFrom_(readFrom.empty() ? path_ : std::move(readFrom)),
+      searches_(searches),
+      shell_(shell) {
     setObjectName(QStringLiteral("frmProcessInfo"));
     setWindowTitle(QStringLiteral("Process Info"));
     setModal(true);
@@ -93,7 +98,7 @@ ProcessInfoDialog::ProcessInfoDialog(QWidget* parent, const QString& path, const
 
     auto* bottom = new QHBoxLayout;
     auto* send = new LinkLabel(QStringLiteral("Send this file to VandrelKast Labs for analysis!"), this, [this] {
-        if (submit_) submit_(path_);
+        if (submit_) submit_(fromBytes(readFrom_));
     });
     send->setObjectName(QStringLiteral("lblSendFile"));
     bottom->addWidget(send);
@@ -113,20 +118,22 @@ ProcessInfoDialog::~ProcessInfoDialog() {
 }
 
 void ProcessInfoDialog::fill() {
-    QFileInfo info(path_);
-    picIcon_->setPixmap(fileIcon(path_).pixmap(kIconSize, kIconSize));
-    fileName_ = info.fileName();
+    picIcon_->setPixmap(fileIcon(readFrom_).pixmap(kIconSize, kIconSize));
+    const std::size_t slash = path_.rfind('/');
+    fileName_ = fromBytes(slash == std::string::npos ? path_ : path_.substr(slash + 1));
     lblFilename_->setText(compactText(lblFilename_->fontMetrics(), fileName_, kValueWidth));
-    const QString folder = info.absolutePath();
+    const QString folder = fromBytes(slash == std::string::npos ? std::string(".") : slash == 0 ? "/" : path_.substr(0, slash));
     lblPath_->setText(compactText(lblPath_->fontMetrics(), folder, kValueWidth));
     lblPath_->setToolTip(folder);
     // Any size: the count of kilobytes is not limited to 16 bits.
-    if (info.exists()) {
-        lblFileSize_->setText(fromBytes(tools::fileSizeText(static_cast<std::uint64_t>(info.size()))));
-        lblDateModified_->setText(QLocale().toString(info.lastModified(), QLocale::ShortFormat));
+    struct stat st {};
+    if (::stat(readFrom_.c_str(), &st) == 0) {
+        lblFileSize_->setText(fromBytes(tools::fileSizeText(static_cast<std::uint64_t>(st.st_size))));
+        const QDateTime modified = QDateTime::fromSecsSinceEpoch(st.st_mtim.tv_sec).addMSecs(st.st_mtim.tv_nsec / 1000000);
+        lblDateModified_->setText(QLocale().toString(modified, QLocale::ShortFormat));
     }
     tools::FileVersionRecord record;
-    tools::readVersionInfo(toBytes(path_), record);
+    tools::readVersionInfo(readFrom_, record);
     lblFileVersion_->setText(fromBytes(record.fileVersion));
     lblFileDescription_->setText(fromBytes(record.fileDescription));
     lblLegalCopyright_->setText(fromBytes(record.legalCopyright));
@@ -148,8 +155,7 @@ void ProcessInfoDialog::showEvent(QShowEvent* event) {
 }
 
 void ProcessInfoDialog::startDigests() {
-    const std::string path = toBytes(path_);
-    worker_ = std::thread([this, path] {
+    worker_ = std::thread([this, path = readFrom_] {
         auto digests = tools::computeFileDigests(path, &cancel_);
         if (cancel_) return;
         // Back on the window's thread; dropped if the window has gone meanwhile.

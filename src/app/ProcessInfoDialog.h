@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <atomic>
 #include <functional>
+#include <string>
 #include <thread>
 
 #include "app/WebSearches.h"
@@ -24,10 +25,14 @@ class LinkLabel;
 class ProcessInfoDialog final : public QDialog {
     Q_OBJECT
 public:
-    ProcessInfoDialog(QWidget* parent, const QString& path, const WebSearches& searches, DesktopShell& shell);
+    // path is shown, readFrom (by default path) is read: a running program
+    // whose file was deleted is shown as "PATH (deleted)" and read through
+    // /proc/PID/exe. Both are bytes, so that any file name is shown and read.
+    ProcessInfoDialog(QWidget* parent, std::string path, const WebSearches& searches, DesktopShell& shell,
+                      std::string readFrom = {});
     ~ProcessInfoDialog() override;
 
-    const QString& path() const { return path_; }
+    const std::string& path() const { return path_; }
     // What "Send this file ..." does with the path (the sample submission page).
     void setSubmitter(std::function<void(const QString&)> submit) { submit_ = std::move(submit); }
     // True once the digests have been shown.
@@ -48,7 +53,8 @@ private:
     void startDigests();
     void showDigests(bool ok, qint32 crc, const QString& md5);
 
-    QString path_;
+    std::string path_;
+    std::string readFrom_;
     WebSearches searches_;
     DesktopShell& shell_;
     std::function<void(const QString&)> submit_;

@@ -20,6 +20,7 @@
 #include "app/FileIcon.h"
 #include "app/ProcessInfoDialog.h"
 #include "app/TextFit.h"
+#include "platform/Quarantine.h"
 #include "scan/ScanEngine.h"
 #include "tools/ExecutableRemoval.h"
 #include "tools/ProcessList.h"
@@ -47,6 +48,8 @@ ProcessInspectorPage::ProcessInspectorPage(QWidget* parent, Dialogs& dialogs, to
       configIni_(std::move(configIni)),
       shell_(new DesktopShell(this)),
       searches_(loadWebSearches(configIni_)) {
+    connect(shell_, &DesktopShell::openFailed, this,
+            [this](const QUrl& url) { sayNothingCanOpen(dialogs_, window(), url); });
     auto* layout = new QVBoxLayout(this);
     auto* explanation = new QLabel(kExplanation, this);
     explanation->setObjectName(QStringLiteral("lblExplanation"));
@@ -198,12 +201,16 @@ void ProcessInspectorPage::afterProcessCommand() {
 }
 
 void ProcessInspectorPage::terminateSelected(bool deleteFiles) {
+    // Deleted files can be taken back from the quarantine, as the scanner's can.
+    const std::shared_ptr<platform::Quarantine> quarantine =
+        deleteFiles ? platform::configuredQuarantine(configIni_) : nullptr;
     for (std::int64_t entry : selectedEntries()) {
         if (isOwnProcess(entry)) continue;
         const QString path = fromBytes(process_.exePath(entry));
         if (process_.terminateProcessItem(entry)) {
             // Only the file the process ran; a failed deletion is silent.
-            if (deleteFiles) tools::deleteExecutable(process_.exePath(entry), process_.executableIdentity(entry));
+            if (deleteFiles)
+                tools::deleteExecutable(process_.exePath(entry), process_.executableIdentity(entry), quarantine.get());
             continue;
         }
         const QString shown = deleteFiles ? fileNamePart(path) : path;
@@ -225,14 +232,28 @@ void ProcessInspectorPage::mnuTerminateAndDelete_Click() {
 
 void ProcessInspectorPage::mnuViewFilePath_Click() {
     const std::int64_t entry = currentEntry();
-    if (entry >= 0) shell_->showFileLocation(fromBytes(process_.exePath(entry)));
+    if (entry >= 0) shell_->showFileLocation(process_.exePath(entry));
 }
 
 void ProcessInspectorPage::mnuScanProcess_Click() {
     engine_.resetScanningStatistics();
     engine_.resetFarwatch();
     engine_.setStopScanningProcess(false);
-    for (std::int64_t entry : selectedEntries()) engine_.scanFile(process_.exePath(entry));
+    // A detection answers for itself (its dialog); a clean or unread file is said here.
+    QStringList lines;
+    for (std::int64_t entry : selectedEntries()) {
+        const std::string path = process_.exePath(entry);
+        const std::string readable = process_.readablePath(entry);
+        const auto found = engine_.detections(), unread = engine_.filesNotScanned();
+        // A program whose file was deleted is read through its process.
+        if (!readable.empty() && readable != path) engine_.scanProcessImage(readable, path);
+        else engine_.scanFile(path);
+        if (engine_.filesNotScanned() != unread) lines << QStringLiteral("Could not scan %1.").arg(fromBytes(path));
+        else if (engine_.detections() == found) lines << QStringLiteral("No threat found in %1").arg(fromBytes(path));
+    }
+    if (!lines.isEmpty())
+        dialogs_.message(window(), lines.join(QLatin1Char('\n')), MessageIcon::Information, MessageButtons::Ok,
+                         applicationTitle());
 }
 
 void ProcessInspectorPage::mnuWebSearch_Click(int index) {
@@ -245,14 +266,14 @@ void ProcessInspectorPage::mnuWebSearch_Click(int index) {
 void ProcessInspectorPage::mnuViewProperties1_Click() {
     const std::int64_t entry = currentEntry();
     if (entry < 0) return;
-    ProcessInfoDialog dialog(window(), fromBytes(process_.exePath(entry)), searches_, *shell_);
+    ProcessInfoDialog dialog(window(), process_.exePath(entry), searches_, *shell_, process_.readablePath(entry));
     dialog.setSubmitter(submit_);
     if (beforeInfoShown_) beforeInfoShown_(dialog);
     dialog.exec();
 }
 
 void ProcessInspectorPage::mnuViewProperties2_Click() {
-    for (std::int64_t entry : selectedEntries()) shell_->showFileProperties(fromBytes(process_.exePath(entry)));
+    for (std::int64_t entry : selectedEntries()) shell_->showFileProperties(process_.exePath(entry));
 }
 
 }  // namespace vk::app

@@ -7,10 +7,13 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QFile>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/Dialogs.h"
 #include "app/TextFit.h"
 #include "tools/ProcessList.h"
 
@@ -18,8 +21,22 @@ namespace vk::app {
 
 using namespace tools;
 
-RegistryTweaksPage::RegistryTweaksPage(QWidget* parent) : QWidget(parent) {
-    startShell_ = [](const std::string& path) { QProcess::startDetached(fromBytes(path), {}); };
+bool RegistryTweaksPage::startDetached(const tools::ShellCommand& command) {
+    QProcess process;
+    process.setProgram(QFile::decodeName(QByteArray::fromStdString(command.program)));
+    QStringList arguments;
+    for (const auto& a : command.arguments) arguments << fromBytes(a);
+    process.setArguments(arguments);
+    if (!command.winePrefix.empty()) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("WINEPREFIX"), QFile::decodeName(QByteArray::fromStdString(command.winePrefix)));
+        process.setProcessEnvironment(environment);
+    }
+    return process.startDetached();
+}
+
+RegistryTweaksPage::RegistryTweaksPage(QWidget* parent, Dialogs& dialogs) : QWidget(parent), dialogs_(dialogs) {
+    startShell_ = &RegistryTweaksPage::startDetached;
     auto check = [this](int index, QWidget* owner) {
         const TweakCheck& def = kTweakChecks[static_cast<std::size_t>(index)];
         auto* box = new QCheckBox(QString::fromLatin1(def.caption), owner);
@@ -122,7 +139,12 @@ void RegistryTweaksPage::loadRegistryTweaks() {
 
 void RegistryTweaksPage::cmdAppyChanges_Click() {
     ProcessList processes;
-    restartShell(processes, startShell_);
+    const auto restart = restartShell(processes, startShell_);
+    if (restart && !restart->started)
+        dialogs_.message(this,
+                         QStringLiteral("The shell was ended but could not be started again:") +
+                             QStringLiteral("\r\n") + fromBytes(restart->path),
+                         MessageIcon::Critical, MessageButtons::Ok, QStringLiteral("Apply Changes"));
 }
 
 }  // namespace vk::app

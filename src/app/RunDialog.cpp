@@ -1,5 +1,8 @@
 #include "app/RunDialog.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
@@ -16,6 +19,8 @@
 #include <QVBoxLayout>
 
 #include "app/Dialogs.h"
+#include "app/TextFit.h"
+#include "platform/FileDescriptor.h"
 
 namespace vk::app {
 namespace {
@@ -29,9 +34,18 @@ QString expandHome(const QString& path) {
     return path;
 }
 
+// Only a binary program or a script is run. Every file of an ntfs-3g or
+// exFAT stick carries the executable bit: a document there is opened.
 bool isProgramFile(const QString& path) {
     QFileInfo info(path);
-    return info.isFile() && info.isExecutable();
+    if (!info.isFile() || !info.isExecutable()) return false;
+    platform::FileDescriptor file = platform::FileDescriptor::open(toBytes(path), O_RDONLY | O_NONBLOCK);
+    struct stat st {};
+    char magic[4] = {};
+    if (!file || !file.stat(st) || !S_ISREG(st.st_mode)) return false;
+    const auto n = file.readFully(magic, sizeof magic);
+    return (n >= 2 && magic[0] == '#' && magic[1] == '!') ||
+           (n == 4 && magic[0] == '\x7f' && magic[1] == 'E' && magic[2] == 'L' && magic[3] == 'F');
 }
 
 }  // namespace
@@ -138,8 +152,13 @@ void RunDialog::cmdBrowse_Click() {
 }
 
 void RunDialog::cmdOK_Click() {
-    // The desktop reports its own failures.
-    openRunTarget(runTarget(txtFilename_->text()));
+    const QString name = txtFilename_->text().trimmed();
+    if (!openRunTarget(runTarget(name))) {
+        // Neither started nor taken by the desktop: say so instead of nothing.
+        dialogs_.message(this, QStringLiteral("VandrelKast could not open \"%1\".").arg(name), MessageIcon::Critical,
+                         MessageButtons::Ok, windowTitle());
+        return;
+    }
     accept();
 }
 

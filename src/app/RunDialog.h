@@ -11,9 +11,10 @@ namespace vk::app {
 
 class Dialogs;
 
-// How a name typed into the Run dialog is opened: a program found as an
-// executable file or on $PATH is started with its arguments; anything else
-// (folders, documents, web addresses) is handed to the desktop.
+// How a name typed into the Run dialog is opened: a program (an executable
+// ELF file or #! script, or a name found on $PATH) is started with its
+// arguments; anything else (folders, documents, web addresses, files that
+// merely carry the executable bit) is handed to the desktop.
 struct RunTarget {
     enum class Kind { Program, Url };
     Kind kind = Kind::Url;

@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
+#include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -80,14 +81,18 @@ DetectionDialog::DetectionDialog(QWidget* owner, const QFont& measureFont)
 
     auto* box = new QGroupBox(QStringLiteral("What do you want to do?"), this);
     auto* boxLayout = new QVBoxLayout(box);
-    const char* captions[4] = {"Heal the file.", "Delete the file.", "Rename the file.", "Ignore threat."};
-    for (int i = 0; i < 4; ++i) {
+    const char* captions[kChoices] = {"Heal the file.", "Delete the file.", "Rename the file.", "Ignore threat.",
+                                      "Report, then decide at the end."};
+    for (int i = 0; i < kChoices; ++i) {
         optAction_[i] = new QRadioButton(QString::fromLatin1(captions[i]), box);
         optAction_[i]->setObjectName(QStringLiteral("optAction%1").arg(i));
         boxLayout->addWidget(optAction_[i]);
     }
     optAction_[0]->setChecked(true);
     layout->addWidget(box);
+    chkForAll_ = new QCheckBox(QStringLiteral("Do this for &all remaining detections of this scan"), this);
+    chkForAll_->setObjectName(QStringLiteral("chkForAll"));
+    layout->addWidget(chkForAll_);
 
     auto* ok = new QPushButton(QStringLiteral("&OK"), this);
     ok->setObjectName(QStringLiteral("cmdOK"));
@@ -119,10 +124,14 @@ void DetectionDialog::showEvent(QShowEvent* event) {
 
 void DetectionDialog::cmdOK_Click() {
     using scan::DetectionAction;
-    static const DetectionAction results[4] = {DetectionAction::Heal, DetectionAction::Delete,
-                                               DetectionAction::Rename, DetectionAction::Ignore};
-    for (int i = 0; i < 4; ++i)
+    // Deciding at the end leaves the file alone for now.
+    static const DetectionAction results[kChoices] = {DetectionAction::Heal, DetectionAction::Delete,
+                                                      DetectionAction::Rename, DetectionAction::Ignore,
+                                                      DetectionAction::Ignore};
+    for (int i = 0; i < kChoices; ++i)
         if (optAction_[i]->isChecked()) choice_ = results[i];
+    decideAtEnd_ = optAction_[kDecideAtEnd]->isChecked();
+    forAllRemaining_ = chkForAll_->isChecked();
     accept();
 }
 
@@ -161,6 +170,11 @@ StatisticsDialog::StatisticsDialog(QWidget* owner, const ScanCounters& counters)
         value->setFont(f);
         grid->addWidget(value, r, 1);
         ++r;
+    }
+    if (counters.stopped) {
+        auto* stopped = new QLabel(QStringLiteral("The scan was stopped before it finished."), box);
+        stopped->setObjectName(QStringLiteral("lblStopped"));
+        grid->addWidget(stopped, r++, 0, 1, 2);
     }
     if (!counters.failedActions.isEmpty()) {
         grid->addWidget(new QLabel(QStringLiteral("Could not delete:"), box), r++, 0, 1, 2);

@@ -7,6 +7,7 @@
 
 #include "scan/DetectionAction.h"
 
+class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -23,8 +24,12 @@ public:
     // Path texts are fitted in measureFont (the main window's).
     DetectionDialog(QWidget* owner, const QFont& measureFont);
     void fill(const QString& fileScanned, const QString& virusName);
-    // Heal, Delete, Rename, or Ignore (also when closed without OK).
+    // Heal, Delete, Rename, or Ignore (also when closed without OK, and when deciding at the end).
     scan::DetectionAction choice() const { return choice_; }
+    // "Report, then decide at the end." was chosen.
+    bool decideAtEnd() const { return decideAtEnd_; }
+    // "Do this for all remaining detections of this scan" was ticked.
+    bool forAllRemaining() const { return forAllRemaining_; }
 
     // Width the two path labels are fitted to.
     static constexpr int kPathWidth = 340;
@@ -39,8 +44,13 @@ private:
     QLabel* lblFilename_;
     QLabel* lblPath_;
     QLabel* lblVirusName_;
-    QRadioButton* optAction_[4];
+    static constexpr int kChoices = 5;
+    static constexpr int kDecideAtEnd = 4;
+    QRadioButton* optAction_[kChoices];
+    QCheckBox* chkForAll_;
     scan::DetectionAction choice_ = scan::DetectionAction::Ignore;
+    bool decideAtEnd_ = false;
+    bool forAllRemaining_ = false;
 };
 
 struct ScanCounters {
@@ -50,7 +60,8 @@ struct ScanCounters {
     std::int32_t filesDeleted = 0;
     std::int32_t filesRenamed = 0;
     std::int32_t filesNotScanned = 0;
-    QStringList failedActions;  // detected files whose heal, delete or rename failed
+    QStringList failedActions;  // detected files whose heal, delete or rename failed, with the reason
+    bool stopped = false;       // the user stopped the scan before it finished
 };
 
 // The counters after a scan, the files that could not be read and those

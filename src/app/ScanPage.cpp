@@ -14,7 +14,9 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "app/AppIcon.h"
 #include "app/ClamavSettingsBox.h"
@@ -22,6 +24,7 @@
 #include "app/Dialogs.h"
 #include "app/QuarantineDialog.h"
 #include "app/ScanDialogs.h"
+#include "app/ScanThread.h"
 #include "app/SelectAllOnFocus.h"
 #include "app/TextFit.h"
 #include "platform/IniProfile.h"
@@ -106,7 +109,11 @@ ScanPage::ScanPage(QWidget* parent, Dialogs& dialogs, scan::ScanEngine& engine)
     layout->addWidget(status);
 
     auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
+    lblFarwatchStatus_ = new QLabel(this);
+    lblFarwatchStatus_->setObjectName(QStringLiteral("lblFarwatchStatus"));
+    lblFarwatchStatus_->setTextFormat(Qt::PlainText);
+    lblFarwatchStatus_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    buttons->addWidget(lblFarwatchStatus_, 1);
     cmdScanDir_ = new QPushButton(kStart, this);
     cmdScanDir_->setObjectName(QStringLiteral("cmdScanDir"));
     cmdScanDir_->setMinimumWidth(150);
@@ -222,16 +229,43 @@ void ScanPage::cmdScanDir_Click() {
         return;
     }
 
+    runScan({folder});
+}
+
+void ScanPage::noteFailedAction(const QString& path, const QString& reason) { failureReasons_.insert(path, reason); }
+
+void ScanPage::scanPaths(const QStringList& paths) {
+    if (paths.isEmpty()) return;
+    // One scan at a time; what arrives meanwhile is scanned next.
+    if (scanning_) {
+        pendingPaths_ << paths;
+        return;
+    }
+    if (paths.size() == 1) txtScanDir_->setText(paths.front());
+    runScan(paths);
+}
+
+void ScanPage::runScan(const QStringList& paths) {
     setScanningControls(true);
     tmrScan_.start();
     scanning_ = true;
 
-    const std::string path = toBytes(folder);
     engine_.resetScanningStatistics();
     engine_.resetFarwatch();
     engine_.setStopScanningProcess(false);
-    engine_.scanFilesInFolder(path);
-    engine_.scanFolder(path, true);
+    failureReasons_.clear();
+    ScanThread(engine_).run([&] {
+        for (const QString& each : paths) {
+            if (engine_.stopScanningProcess()) break;
+            const std::string path = toBytes(each);
+            if (QFileInfo(each).isDir()) {
+                engine_.scanFilesInFolder(path);
+                engine_.scanFolder(path, true);
+            } else {
+                engine_.scanFile(path);
+            }
+        }
+    });
 
     scanning_ = false;
     tmrScan_.stop();
@@ -241,14 +275,38 @@ void ScanPage::cmdScanDir_Click() {
     lblFileScanned_->setToolTip(QString());
     refreshFileLabel();
 
+    const bool stopped = engine_.stopScanningProcess();
+    if (scanEnded_) scanEnded_();
     if (exiting_) return;
     ScanCounters counters{engine_.filesScanned(), engine_.detections(), engine_.filesHealed(),
                           engine_.filesDeleted(), engine_.filesRenamed(), engine_.filesNotScanned(), {}};
-    for (const auto& path : engine_.failedActions()) counters.failedActions.push_back(fromBytes(path));
+    for (const auto& path : engine_.failedActions()) {
+        const QString shown = fromBytes(path);
+        const auto reason = failureReasons_.constFind(shown);
+        counters.failedActions.push_back(reason == failureReasons_.cend() ? shown : shown + QStringLiteral(": ") + *reason);
+    }
+    counters.stopped = stopped;
     StatisticsDialog statistics(window(), counters);
     statistics.exec();
-    engine_.executeFarwatch();
+    const QString report = farwatchStatusText(engine_.executeFarwatch());
+    lblFarwatchStatus_->setText(report);
+    lblFarwatchStatus_->setToolTip(report);
+    if (!report.isEmpty()) emit farwatchReported(report);
     if (afterScan_) afterScan_();
+    if (!pendingPaths_.isEmpty()) {
+        QTimer::singleShot(0, this, [this] { scanPaths(std::exchange(pendingPaths_, {})); });
+    }
+}
+
+QString ScanPage::farwatchStatusText(const scan::FarwatchOutcome& outcome) {
+    using State = scan::FarwatchOutcome::State;
+    if (outcome.state == State::NotDue) return {};
+    if (outcome.state == State::Sent) return QStringLiteral("Farwatch report sent.");
+    // The explanation's lines (one per complaint) on one line.
+    QString reason = QString::fromUtf8(outcome.reason.data(), static_cast<qsizetype>(outcome.reason.size()))
+                         .split(QRegularExpression(QStringLiteral("[\\r\\n]+")), Qt::SkipEmptyParts)
+                         .join(QStringLiteral("; "));
+    return QStringLiteral("Farwatch report not sent: ") + (reason.isEmpty() ? QStringLiteral("unknown reason") : reason);
 }
 
 ScanSettingsPage::ScanSettingsPage(QWidget* parent, Dialogs& dialogs, scan::ScanEngine& engine,
@@ -296,10 +354,11 @@ ScanSettingsPage::ScanSettingsPage(QWidget* parent, Dialogs& dialogs, scan::Scan
 
     auto* actionBox = new QGroupBox(QStringLiteral("If a worm is found, what will VandrelKast do?"), this);
     auto* actionLayout = new QVBoxLayout(actionBox);
-    const char* captions[4] = {"Always ask me what to do.", "Heal the file and don't bother me.",
-                               "Delete the file.", "Rename the file."};
+    const char* captions[kActionChoices] = {"Always ask me what to do.", "Heal the file and don't bother me.",
+                                            "Delete the file.", "Rename the file.",
+                                            "Report, then decide at the end."};
     actionGroup_ = new QButtonGroup(this);
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < kActionChoices; ++i) {
         optActions_[i] = new QRadioButton(QString::fromLatin1(captions[i]), actionBox);
         optActions_[i]->setObjectName(QStringLiteral("optActions%1").arg(i));
         actionGroup_->addButton(optActions_[i], i);
@@ -326,7 +385,10 @@ void ScanSettingsPage::loadScanSettings() {
     scan::ScanSettings s = scan::readScanSettings(configIni_);
     // Order of the keys: PerformAction, FileSizeLimit, FilterFileExtensions, FileFilters.
     actionGroup_->setExclusive(false);
-    for (int i = 0; i < 4; ++i) optActions_[i]->setChecked(s.action && scan::detectionActionCode(*s.action) == i);
+    decideAtEnd_ = s.decideAtEnd;
+    for (int i = 0; i < kActionChoices; ++i)
+        optActions_[i]->setChecked(i == kDecideAtEnd ? s.decideAtEnd
+                                                     : !s.decideAtEnd && s.action && scan::detectionActionCode(*s.action) == i);
     actionGroup_->setExclusive(true);
     cboFileSize_->setEditText(QString::number(s.fileSizeLimit));
     optScan_[s.filterFiles ? 1 : 0]->setChecked(true);
@@ -338,8 +400,11 @@ void ScanSettingsPage::loadScanSettings() {
 }
 
 void ScanSettingsPage::optActions_Click(int index) {
-    const scan::DetectionAction action = scan::detectionActionFromCode(index);
-    platform::writeProfileString(configIni_, kSection, "PerformAction", scan::performActionText(action));
+    decideAtEnd_ = index == kDecideAtEnd;
+    // Deciding at the end, the engine asks and the window answers for the user.
+    const scan::DetectionAction action = decideAtEnd_ ? scan::DetectionAction::Ask : scan::detectionActionFromCode(index);
+    platform::writeProfileString(configIni_, kSection, "PerformAction",
+                                 decideAtEnd_ ? scan::kDecideAtEndText : scan::performActionText(action));
     engine_.setNeutralizeMethods(action);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QHash>
+#include <QStringList>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
@@ -14,6 +16,7 @@ class QRadioButton;
 
 namespace vk::scan {
 class ScanEngine;
+struct FarwatchOutcome;
 }
 
 namespace vk::app {
@@ -44,10 +47,25 @@ public:
 
     // What runs after the statistics dialog (the detection report, later).
     void setAfterScan(std::function<void()> hook) { afterScan_ = std::move(hook); }
+    // What runs as the scan ends, before the statistics (also when exiting).
+    void setScanEnded(std::function<void()> hook) { scanEnded_ = std::move(hook); }
     // Set while the program is exiting: a running scan ends without its dialog.
     void setExiting(bool exiting) { exiting_ = exiting; }
 
     void cmdScanDir_Click();
+    // Why the heal, delete or rename of a detected file failed, for the statistics.
+    void noteFailedAction(const QString& path, const QString& reason);
+    // Scans files and folders (command line, file manager, drop); queued while a scan runs.
+    void scanPaths(const QStringList& paths);
+
+    // The one line that says what became of a detection report ("" when
+    // none was due).
+    static QString farwatchStatusText(const scan::FarwatchOutcome& outcome);
+    QLabel* farwatchStatusLabel() const { return lblFarwatchStatus_; }
+
+signals:
+    // After a scan whose report went or failed, with its status line.
+    void farwatchReported(const QString& text);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -55,6 +73,7 @@ protected:
 private:
     void cmdBrowse2_Click();
     void cmdQuarantine_Click();
+    void runScan(const QStringList& paths);
     // The folder box's text with a leading "~" made the home folder.
     QString typedFolder() const;
     void tmrScan_Timer();
@@ -68,6 +87,7 @@ private:
     QPushButton* cmdScanDir_;
     QLabel* lblFileScanned_;
     QLabel* lblScanning_;
+    QLabel* lblFarwatchStatus_;
     QLabel* imgScanning_[4];
     DatabaseInfoBox* databaseInfo_;
     QPushButton* cmdHeader7_;
@@ -77,7 +97,10 @@ private:
     bool scanning_ = false;
     bool exiting_ = false;
     QString fileScanned_;
+    QStringList pendingPaths_;
+    QHash<QString, QString> failureReasons_;
     std::function<void()> afterScan_;
+    std::function<void()> scanEnded_;
 };
 
 // The Search 'n Destroy settings page, bound to config.ini [ScanningOptions].
@@ -93,6 +116,8 @@ public:
     bool fileSizeHasFocus() const;
 
     QPushButton* backButton() const { return cmdBack_; }
+    // "Report, then decide at the end." is chosen.
+    bool decideAtEnd() const { return decideAtEnd_; }
     QComboBox* fileSizeBox() const { return cboFileSize_; }
     ClamavSettingsBox* clamavBox() const { return clamavBox_; }
 
@@ -109,13 +134,17 @@ private:
     scan::ScanEngine& engine_;
     std::string configIni_;
     QRadioButton* optScan_[2];
-    QRadioButton* optActions_[4];
+    // Ask, heal, delete, rename (the engine's codes), then deciding at the end.
+    static constexpr int kActionChoices = 5;
+    static constexpr int kDecideAtEnd = 4;
+    QRadioButton* optActions_[kActionChoices];
     QButtonGroup* actionGroup_;
     QLineEdit* txtFileFilter_;
     QComboBox* cboFileSize_;
     ClamavSettingsBox* clamavBox_;
     QPushButton* cmdBack_;
     bool validating_ = false;
+    bool decideAtEnd_ = false;
 };
 
 }  // namespace vk::app

@@ -30,6 +30,7 @@
 #include "app/ProcessInfoDialog.h"
 #include "app/ProcessInspectorPage.h"
 #include "app/ScanDialogs.h"
+#include "app/ScanResultsWindow.h"
 #include "app/ScanPage.h"
 #include "app/ScriptedDialogs.h"
 #include "app/SplashWindow.h"
@@ -154,16 +155,15 @@ int renderScreenshots(const QString& outDir) {
         window.cmdHeaderClick(MainWindow::kSearchNDestroy);
         window.scanPage()->scanDirBox()->setText(tree.path());
         bool grabbed = false;
-        window.eventPump().setAfterPump([&] {
-            if (!grabbed && window.scanning()) {
-                grabbed = true;
-                ok &= save(&window, outDir, QStringLiteral("scan-running"));
-            }
-        });
         QWidget* last = nullptr;
         QTimer modal;
         modal.setInterval(10);
         QObject::connect(&modal, &QTimer::timeout, [&] {
+            // At the latest while the detection question holds the scan.
+            if (!grabbed && window.scanning()) {
+                grabbed = true;
+                ok &= save(&window, outDir, QStringLiteral("scan-running"));
+            }
             QWidget* w = QApplication::activeModalWidget();
             if (!w || w == last) return;
             last = w;
@@ -175,7 +175,6 @@ int renderScreenshots(const QString& outDir) {
         modal.start();
         window.scanPage()->cmdScanDir_Click();
         modal.stop();
-        window.eventPump().setAfterPump({});
         ok &= grabbed;
     }
 
@@ -187,9 +186,18 @@ int renderScreenshots(const QString& outDir) {
     detection.hide();
 
     StatisticsDialog statistics(
-        &window, ScanCounters{1532, 3, 1, 0, 1, 2, {QStringLiteral("/media/usb-stick/RECYCLER/write-protected.exe")}});
+        &window, ScanCounters{1532, 3, 1, 0, 1, 2,
+                              {QStringLiteral("/media/usb-stick/RECYCLER/write-protected.exe: Read-only file system")},
+                              true});
     ok &= save(&statistics, outDir, QStringLiteral("dialog-statistics"));
     statistics.hide();
+
+    ScanResultsWindow results(&window, window.scanEngine(),
+                              {{"/media/usb-stick/autorun.exe", "Worm.AutoRun.A", 45056},
+                               {"/media/usb-stick/RECYCLER/S-1-5-21/info.exe", "Trojan.Dropper.Z", 118784},
+                               {"/media/usb-stick/Photos.lnk", "Worm.ShortcutLnk", 1536}});
+    ok &= save(&results, outDir, QStringLiteral("dialog-scan-results"));
+    results.hide();
 
     ScanPromptDialog prompt(&window, dialogs);
     ok &= save(&prompt, outDir, QStringLiteral("dialog-scan-prompt"));
@@ -232,7 +240,7 @@ int renderScreenshots(const QString& outDir) {
     }
     QString pe = qEnvironmentVariable("VANDRELKAST_SCREENSHOT_PE");
     if (pe.isEmpty()) pe = QCoreApplication::applicationFilePath();
-    ProcessInfoDialog info(&window, pe, loadWebSearches(window.programFolder().configIni), processes->shell());
+    ProcessInfoDialog info(&window, toBytes(pe), loadWebSearches(window.programFolder().configIni), processes->shell());
     info.show();
     for (int i = 0; i < 200 && !info.digestsShown(); ++i) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);

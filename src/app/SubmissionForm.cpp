@@ -65,6 +65,12 @@ SubmissionForm::SubmissionForm(QWidget* parent, Dialogs& dialogs, QtEventPump& p
     txtReason_->setMinimumHeight(60);
     layout->addWidget(txtReason_, 1);
 
+    lblSubmitStatus_ = new QLabel(this);
+    lblSubmitStatus_->setObjectName(QStringLiteral("lblSubmitStatus"));
+    lblSubmitStatus_->setTextFormat(Qt::PlainText);
+    lblSubmitStatus_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    layout->addWidget(lblSubmitStatus_);
+
     auto* sendRow = new QHBoxLayout;
     prgSubmit_ = new XpProgressBar(this);
     prgSubmit_->setObjectName(QStringLiteral("prgSubmit"));
@@ -73,12 +79,30 @@ SubmissionForm::SubmissionForm(QWidget* parent, Dialogs& dialogs, QtEventPump& p
     prgSubmit_->setMinimumHeight(18);
     cmdSendFile_ = new QPushButton(QStringLiteral("&Send to VandrelKast Labs"), this);
     cmdSendFile_->setObjectName(QStringLiteral("cmdSendFile"));
+    cmdCancel_ = new QPushButton(QStringLiteral("Cancel"), this);
+    cmdCancel_->setObjectName(QStringLiteral("cmdCancel"));
+    cmdCancel_->setEnabled(false);
     sendRow->addWidget(prgSubmit_, 1);
     sendRow->addWidget(cmdSendFile_);
+    sendRow->addWidget(cmdCancel_);
     layout->addLayout(sendRow);
 
     connect(cmdBrowse_, &QPushButton::clicked, this, &SubmissionForm::browse);
     connect(cmdSendFile_, &QPushButton::clicked, this, &SubmissionForm::send);
+    connect(cmdCancel_, &QPushButton::clicked, this, &SubmissionForm::cancel);
+}
+
+void SubmissionForm::cancel() {
+    if (!sending_) return;
+    cancelRequested_ = true;
+    lblSubmitStatus_->setText(QStringLiteral("Cancelling..."));
+}
+
+void SubmissionForm::pump() { pump_.pump(); }
+
+void SubmissionForm::step(const std::string& what) {
+    lblSubmitStatus_->setText(text(what));
+    pump_.pumpNow();
 }
 
 void SubmissionForm::setFile(const QString& path) { txtSubmitFile_->setText(path); }
@@ -104,16 +128,24 @@ void SubmissionForm::send() {
     }
     // The window stays alive while the files go; only a second send waits.
     sending_ = true;
+    cancelRequested_ = false;
     cmdSendFile_->setEnabled(false);
+    cmdCancel_->setEnabled(true);
     prgSubmit_->setValue(0);
-    net::SampleSubmission submission(this, &pump_);
+    net::SampleSubmission submission(this, this);
     const net::SubmissionResult result = submission.submit(form, net::readSubmissionSettings(configIni_));
+    cmdCancel_->setEnabled(false);
     cmdSendFile_->setEnabled(true);
     sending_ = false;
-    const bool ok = result.outcome == net::SubmissionResult::Outcome::Submitted;
+    using Outcome = net::SubmissionResult::Outcome;
+    const bool ok = result.outcome == Outcome::Submitted;
     if (ok) prgSubmit_->setValue(100);
-    dialogs_.message(window(), text(result.message), ok ? MessageIcon::Information : MessageIcon::Critical,
-                     MessageButtons::Ok, text(result.title));
+    lblSubmitStatus_->setText(ok                                    ? QStringLiteral("Submitted.")
+                              : result.outcome == Outcome::Cancelled ? QStringLiteral("Cancelled.")
+                                                                     : QStringLiteral("Not submitted."));
+    MessageIcon icon = ok ? MessageIcon::Information
+                          : result.outcome == Outcome::Cancelled ? MessageIcon::Exclamation : MessageIcon::Critical;
+    dialogs_.message(window(), text(result.message), icon, MessageButtons::Ok, text(result.title));
 }
 
 void SubmissionForm::fileTransferProgress(std::int64_t currentBytes, std::int64_t totalBytes) {

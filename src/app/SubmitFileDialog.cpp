@@ -28,8 +28,13 @@ SubmitFileDialog::SubmitFileDialog(QWidget* parent, Dialogs& dialogs, QtEventPum
 void SubmitFileDialog::setFile(const QString& path) { form_->setFile(path); }
 
 void SubmitFileDialog::reject() {
-    // Closing in the middle of an upload would pull the form from under it.
-    if (!form_->sending()) QDialog::reject();
+    // Closing in the middle of an upload would pull the form from under it:
+    // the upload is cancelled and the dialog stays until it has ended.
+    if (form_->sending()) {
+        form_->cancel();
+        return;
+    }
+    QDialog::reject();
 }
 
 }  // namespace vk::app

@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "platform/VbConversion.h"
+#include "scan/ScanEngine.h"
 
 namespace vk::cli {
 namespace {
@@ -78,6 +79,12 @@ bool parseScanCommandLine(const std::vector<std::string>& args, ScanCommandLine&
             o.maxSize = static_cast<std::int32_t>(*n);
         } else if (a == "--all-files" || a == "-r" || a == "--recursive") {
             if (!flag()) return false;  // every file and the whole tree are the default
+        } else if (a == "--threads") {
+            if (!value(v)) return false;
+            auto n = platform::parseVbNumber(v);
+            if (!n || *n < 1 || *n > static_cast<double>(scan::ScanEngine::kMaxThreads) || *n != static_cast<double>(static_cast<std::int64_t>(*n)))
+                return complain("--threads takes a whole number from 1 to " + std::to_string(scan::ScanEngine::kMaxThreads));
+            o.threads = static_cast<std::int32_t>(*n);
         } else if (a == "--extensions") {
             if (!value(v)) return false;
             o.extensions = v;

@@ -24,6 +24,7 @@ struct ScanCommandLine {
     std::vector<std::string> excludeDir;  // on folder paths
     std::string logFile;
     bool farwatch = false;  // mail the Farwatch report afterwards
+    std::optional<std::int32_t> threads;  // default: one per online core
     std::vector<std::string> paths;
     // --quarantine list | restore ID | purge
     std::string quarantineCommand;

@@ -5,9 +5,11 @@
 #include <filesystem>
 #include <iostream>
 #include <sstream>
+#include <string_view>
 
 #include "cli/CommandLine.h"
 #include "cli/TerminalText.h"
+#include "platform/BrokenPipe.h"
 #include "tools/FileDigests.h"
 #include "tools/FileSizeText.h"
 #include "tools/VersionInfo.h"
@@ -20,6 +22,8 @@ constexpr const char* kUsage =
     "Usage: vkinfo FILE...\n"
     "Prints what the Process Info window shows of each file: name, folder, size,\n"
     "modification time, the version resource of Windows executables, CRC32 and MD5.\n"
+    "FILE may be /proc/PID/exe: the program process PID runs, also when its file\n"
+    "was deleted (shown as \"PATH (deleted)\").\n"
     "Files are separated by a blank line. Exit status 0, or 2 when a file cannot be read.\n\n"
     "  --help, --version\n";
 
@@ -28,6 +32,13 @@ std::string localTime(std::time_t t) {
     if (!::localtime_r(&t, &tm)) return {};
     char text[32];
     return std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &tm) ? text : "";
+}
+
+bool isProcessImage(const std::string& path) {
+    constexpr std::string_view kProc = "/proc/", kExe = "/exe";
+    if (!path.starts_with(kProc) || !path.ends_with(kExe) || path.size() <= kProc.size() + kExe.size()) return false;
+    const std::string_view pid = std::string_view(path).substr(kProc.size(), path.size() - kProc.size() - kExe.size());
+    return pid.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
 bool describe(const std::string& path, std::ostream& out) {
@@ -42,6 +53,12 @@ bool describe(const std::string& path, std::ostream& out) {
     std::error_code ec;
     std::filesystem::path full = std::filesystem::absolute(path, ec);
     if (ec) full = path;
+    // A running program's file, named as the process list names it (a deleted
+    // one as "PATH (deleted)"); it is read through the link all the same.
+    if (isProcessImage(path)) {
+        std::filesystem::path target = std::filesystem::read_symlink(path, ec);
+        if (!ec) full = target;
+    }
     auto line = [&out](const char* label, const std::string& value) {
         out << label << cli::terminalSafe(value) << "\n";
     };
@@ -65,6 +82,7 @@ bool describe(const std::string& path, std::ostream& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    vk::platform::ignoreBrokenPipe();
     auto args = cli::argumentsOf(argc, argv);
     if (cli::handleStandardOptions(args, "vkinfo", kUsage)) return cli::kExitOk;
     if (args.empty()) {

@@ -1,5 +1,7 @@
 // vklog [FILE]: the Log Agent's system snapshot, for a helper on a rescue
 // system (it runs well over SSH).
+#include <unistd.h>
+
 #include <clocale>
 #include <cstdio>
 #include <ctime>
@@ -10,6 +12,8 @@
 
 #include "cli/CommandLine.h"
 #include "cli/TargetOptions.h"
+#include "cli/TerminalText.h"
+#include "platform/BrokenPipe.h"
 #include "tools/LogAgent.h"
 #include "tools/ProcessList.h"
 
@@ -20,6 +24,8 @@ const std::string kUsage =
     "Writes the Log Agent snapshot of this system (running processes, startup\n"
     "entries, critical registry values, desktop autostart entries) to standard\n"
     "output, or to FILE (replaced), with CR LF line ends as the window saves it.\n"
+    "CR, LF and NUL inside values are written as \\r, \\n and \\x00; on a terminal\n"
+    "every other control character is written as \\xNN too.\n"
     "\n") +
     vk::cli::kTargetUsage +
     "  --help       show this help\n"
@@ -55,9 +61,22 @@ std::optional<LogOptions> parseOptions(const std::vector<std::string>& args) {
     return options;
 }
 
+std::string terminalLines(const std::string& log) {
+    std::string out;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t end = log.find("\r\n", start);
+        out += vk::cli::terminalSafe(std::string_view(log).substr(start, end == std::string::npos ? end : end - start));
+        if (end == std::string::npos) return out;
+        out += "\r\n";
+        start = end + 2;
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    vk::platform::ignoreBrokenPipe();
     using namespace vk;
     auto args = cli::argumentsOf(argc, argv);
     if (cli::handleStandardOptions(args, "vklog", kUsage)) return cli::kExitOk;
@@ -82,6 +101,9 @@ int main(int argc, char** argv) {
         }
         return cli::kExitOk;
     }
+    // On a terminal no byte of a value may act as a control: each line is
+    // escaped as vkinfo escapes its lines.
+    if (::isatty(STDOUT_FILENO)) log = terminalLines(log);
     log += "\r\n";
     if (std::fwrite(log.data(), 1, log.size(), stdout) != log.size() || std::fflush(stdout) != 0) {
         std::cerr << "vklog: cannot write to standard output\n";

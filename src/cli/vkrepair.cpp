@@ -16,10 +16,12 @@
 #include "cli/CommandLine.h"
 #include "cli/ConsolePrinter.h"
 #include "cli/TargetOptions.h"
+#include "platform/BrokenPipe.h"
 #include "platform/Registry.h"
 #include "platform/base/Text.h"
 #include "platform/linux/RegistryStore.h"
 #include "script/Console.h"
+#include "script/DriveRemoval.h"
 #include "script/KastScriptFiles.h"
 #include "script/ScriptIniEngine.h"
 #include "script/ScriptStop.h"
@@ -119,6 +121,7 @@ int runVbsKastScript(const std::string& path) {
     console.addListener(&printer);
     TerminalFolderPrompt prompt;
     script::ScriptHost host(console, nullptr, &prompt);
+    host.keepRemovals(script::removalKeepingFor(path));
     gHost = &host;
     vbs::ScriptResult result = host.runScript(script::scriptTextFromBytes(bytes));
     gHost = nullptr;
@@ -142,6 +145,7 @@ int runVbsKastScript(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    vk::platform::ignoreBrokenPipe();
     using namespace vk;
     auto args = cli::argumentsOf(argc, argv);
     if (cli::handleStandardOptions(args, "vkrepair", kUsage)) return cli::kExitOk;
@@ -188,6 +192,7 @@ int main(int argc, char** argv) {
     engine.setConsole(&console);
     engine.setListener(&errors);
     // No clipboard without a window: the engine's copy is skipped.
+    engine.keepRemovals(script::removalKeepingFor(path));
     gIniEngine = &engine;
     engine.runIniKastScript(path);
     gIniEngine = nullptr;

@@ -20,6 +20,7 @@
 #include "cli/FarwatchReport.h"
 #include "cli/ProgressLine.h"
 #include "cli/ScanCommandLine.h"
+#include "platform/BrokenPipe.h"
 #include "platform/EventPump.h"
 #include "platform/ProgramFolder.h"
 #include "platform/Quarantine.h"
@@ -53,6 +54,8 @@ constexpr const char* kUsage =
     "  --exclude=REGEX       skip files whose path matches (may be repeated)\n"
     "  --exclude-dir=REGEX   skip folders whose path matches, with their trees\n"
     "  -f FILE               scan the paths listed in FILE, one a line\n"
+    "  --threads=N           read and match files on N threads (default: one per online\n"
+    "                        core); the output is the same, in the same order, for any N\n"
     "  --log=FILE            append the report to FILE as well\n"
     "  -i, --infected        list infected files only (what is always listed)\n"
     "  -r, --recursive       accepted; trees are always walked\n"
@@ -330,6 +333,7 @@ bool anyMatches(const std::vector<std::regex>& patterns, const std::string& path
 }  // namespace
 
 int main(int argc, char** argv) {
+    vk::platform::ignoreBrokenPipe();
     auto args = cli::argumentsOf(argc, argv);
     if (cli::handleStandardOptions(args, "vkscan", kUsage)) return cli::kExitOk;
     cli::ScanCommandLine opt;
@@ -353,6 +357,7 @@ int main(int argc, char** argv) {
     scan::ScanEngine engine;
     if (!databases.own.empty()) engine.setDatabasePath(databases.own);
     engine.setFileSizeLimit(opt.maxSize ? *opt.maxSize : INT32_MAX);
+    engine.setThreads(opt.threads ? static_cast<std::size_t>(*opt.threads) : scan::ScanEngine::onlineCores());
     engine.setFilterFiles(opt.extensions.has_value());
     if (opt.extensions) engine.setFilter(*opt.extensions);
     engine.setQuarantine(opt.move || settings.quarantine ? quarantine : nullptr);
@@ -425,6 +430,13 @@ int main(int argc, char** argv) {
             // The folder is opened through a link named here; none inside is followed.
             engine.scanFilesInFolder(path);
             if (!engine.stopScanningProcess()) engine.scanFolder(path, true);
+            continue;
+        }
+        if (!S_ISREG(st.st_mode)) {
+            // A FIFO or device named here would block the scan or never end.
+            output.finish();
+            report.err(cli::escapeControls(path) + ": cannot be read (not a regular file)");
+            badPath = true;
             continue;
         }
         if (opt.maxSize && static_cast<std::uint64_t>(st.st_size) > static_cast<std::uint64_t>(*opt.maxSize) * 1048576u)

@@ -12,6 +12,7 @@
 #include "cli/CommandLine.h"
 #include "cli/DatabaseDump.h"
 #include "platform/AtomicFile.h"
+#include "platform/BrokenPipe.h"
 #include "platform/CodePage.h"
 #include "platform/FileDescriptor.h"
 #include "platform/IniProfile.h"
@@ -178,6 +179,7 @@ int add(const std::string& payloadPath, const std::string& name, const std::stri
 }  // namespace
 
 int main(int argc, char** argv) {
+    vk::platform::ignoreBrokenPipe();
     auto args = cli::argumentsOf(argc, argv);
     if (cli::handleStandardOptions(args, "vksig", kUsage)) return cli::kExitOk;
     if (args.empty()) {

@@ -7,6 +7,7 @@
 #include "cli/CommandLine.h"
 #include "cli/ProgressLine.h"
 #include "net/SampleSubmission.h"
+#include "platform/BrokenPipe.h"
 #include "platform/ProgramFolder.h"
 
 namespace {
@@ -27,9 +28,13 @@ constexpr const char* kUsage =
     "($VANDRELKAST_HOME). Exit status: 0 when the file and its description\n"
     "arrived, 1 when the submission failed, 2 for bad input.\n";
 
-class TerminalProgress final : public vk::net::FtpEvents {
+class TerminalProgress final : public vk::net::SubmissionEvents {
 public:
     explicit TerminalProgress(std::string name) : line_(stderr), name_(std::move(name)) {}
+    void step(const std::string& text) override {
+        line_.clear();
+        std::cerr << "vksubmit: " << text << "\n";
+    }
     void fileTransferProgress(std::int64_t current, std::int64_t total) override {
         if (total <= 0) return;
         line_.update("Sending " + name_ + ": " + std::to_string(current * 100 / total) + "% (" +
@@ -59,6 +64,7 @@ bool optionValue(const std::vector<std::string>& args, std::size_t& i, const std
 }  // namespace
 
 int main(int argc, char** argv) {
+    vk::platform::ignoreBrokenPipe();
     using namespace vk;
     auto args = cli::argumentsOf(argc, argv);
     if (cli::handleStandardOptions(args, "vksubmit", kUsage)) return cli::kExitOk;
@@ -96,7 +102,14 @@ int main(int argc, char** argv) {
         std::cout << result.message << "\n";
         return cli::kExitOk;
     }
-    std::cerr << "vksubmit: " << result.message << "\n";
+    // One line per line of the message, the blank ones left out.
+    std::size_t start = 0;
+    while (start < result.message.size()) {
+        std::size_t end = result.message.find_first_of("\r\n", start);
+        if (end == std::string::npos) end = result.message.size();
+        if (end > start) std::cerr << "vksubmit: " << result.message.substr(start, end - start) << "\n";
+        start = end + 1;
+    }
     if (!result.ftpError.empty()) std::cerr << "vksubmit: " << result.ftpError << "\n";
     return result.outcome == net::SubmissionResult::Outcome::Invalid ? cli::kExitError : 1;
 }

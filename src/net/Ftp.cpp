@@ -130,6 +130,7 @@ bool Ftp::fail(const char* context, std::int32_t number) {
 bool Ftp::failStatus(const char* context, TcpStream::Status status) {
     switch (status) {
         case TcpStream::Status::TimedOut: return fail(context, kFtpErrTimeout);
+        case TcpStream::Status::Cancelled: control_.close(); return fail(context, kFtpErrCancelled);
         case TcpStream::Status::Closed: control_.close(); return fail(context, kFtpErrConnectionAborted);
         case TcpStream::Status::TooLong:
             // A peer that sends without end is dropped, not buffered.
@@ -139,10 +140,30 @@ bool Ftp::failStatus(const char* context, TcpStream::Status status) {
     }
 }
 
+std::chrono::milliseconds Ftp::left(Deadline deadline) {
+    auto rest = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    return std::max(rest, std::chrono::milliseconds(0));
+}
+
+// A data connection that stops: the control connection may still serve.
+bool Ftp::failTransfer(const char* context, TcpStream::Status status) {
+    if (status == TcpStream::Status::Cancelled) {
+        control_.close();
+        return fail(context, kFtpErrCancelled);
+    }
+    return fail(context, status == TcpStream::Status::TimedOut ? kFtpErrTimeout : kFtpErrConnectionAborted);
+}
+
 bool Ftp::readReply(Reply& reply, const char* context) {
+    return readReply(reply, context, std::chrono::steady_clock::now() + timeout_);
+}
+
+// A reply, however it is sent, arrives within one deadline: a server
+// dripping a line at a time cannot stretch the wait line by line.
+bool Ftp::readReply(Reply& reply, const char* context, Deadline deadline) {
     reply = {};
     std::string line;
-    TcpStream::Status s = control_.readLine(line, kMaxReplyLine, timeout_);
+    TcpStream::Status s = control_.readLine(line, kMaxReplyLine, left(deadline));
     if (s != TcpStream::Status::Ok) return failStatus(context, s);
     if (!replyCode(line, reply.code)) {
         control_.close();
@@ -154,7 +175,7 @@ bool Ftp::readReply(Reply& reply, const char* context) {
         const std::string end = line.substr(0, 3) + " ";
         for (std::size_t n = 0;; ++n) {
             if (n >= kMaxReplyLines) return failStatus(context, TcpStream::Status::TooLong);
-            s = control_.readLine(line, kMaxReplyLine, timeout_);
+            s = control_.readLine(line, kMaxReplyLine, left(deadline));
             if (s != TcpStream::Status::Ok) return failStatus(context, s);
             reply.text += "\r\n" + line;
             if (line.compare(0, 4, end) == 0) break;
@@ -169,9 +190,24 @@ bool Ftp::command(const std::string& line, Reply& reply, const char* context) {
     // A command carries no line break of its own: a name holding one would
     // smuggle in a second command.
     if (line.find_first_of("\r\n") != std::string::npos) return fail(context, kFtpErrFileNotFound);
+    const Deadline deadline = std::chrono::steady_clock::now() + timeout_;
     TcpStream::Status s = control_.writeAll(line + "\r\n", timeout_);
     if (s != TcpStream::Status::Ok) return failStatus(context, s);
-    return readReply(reply, context);
+    return readReply(reply, context, deadline);
+}
+
+bool Ftp::finalReply(Reply& reply, const char* context) {
+    const Deadline deadline = std::chrono::steady_clock::now() + timeout_;
+    for (int preliminary = 0;; ++preliminary) {
+        if (!readReply(reply, context, deadline)) return false;
+        if (reply.code / 100 != 1) return true;
+        // "Wait a moment" a few times is a server's right; without end it is
+        // a server that keeps the client waiting for ever.
+        if (preliminary + 1 >= kMaxPreliminaryReplies) {
+            control_.close();
+            return fail(context, kFtpErrProtocol);
+        }
+    }
 }
 
 bool Ftp::expect(const std::string& line, int firstDigit, const char* context) {
@@ -190,12 +226,14 @@ bool Ftp::openConnection(const std::string& server, const std::string& user, con
     control_ = TcpStream::connect(server, port, timeout_, pump_, status);
     if (!control_.isOpen()) {
         if (status == TcpStream::Status::TimedOut) return fail(context, kFtpErrTimeout);
+        if (status == TcpStream::Status::Cancelled) return fail(context, kFtpErrCancelled);
         return fail(context, status == TcpStream::Status::NotResolved ? kFtpErrNameNotResolved : kFtpErrCannotConnect);
     }
     Reply reply;
-    do {
-        if (!readReply(reply, context)) return false;
-    } while (reply.code / 100 == 1);
+    if (!finalReply(reply, context)) {
+        control_.close();
+        return false;
+    }
     if (reply.code != 220) {
         closeConnection();
         return fail(context, kFtpErrExtended);
@@ -242,7 +280,10 @@ bool Ftp::openData(const std::string& line, const char* context, TcpStream& data
             return fail(context, kFtpErrExtended);
         }
         data = TcpStream::connectNumeric(address, port, timeout_, pump_, status);
-        if (!data.isOpen()) return fail(context, kFtpErrCannotConnect);
+        if (!data.isOpen()) {
+            if (status == TcpStream::Status::Cancelled) return failTransfer(context, status);
+            return fail(context, kFtpErrCannotConnect);
+        }
     } else {
         const std::string local = control_.localAddress();
         if (!listener.listen(local)) return fail(context, kFtpErrCannotConnect);
@@ -261,7 +302,7 @@ bool Ftp::openData(const std::string& line, const char* context, TcpStream& data
     if (reply.code / 100 != 1) return fail(context, kFtpErrExtended);
     if (!passive_) {
         data = listener.accept(server, timeout_, pump_, status);
-        if (!data.isOpen()) return fail(context, kFtpErrTimeout);
+        if (!data.isOpen()) return failTransfer(context, status);
     }
     data.setPump(pump_);
     return true;
@@ -295,9 +336,7 @@ bool Ftp::transfer(const std::string& local, const std::string& remote, Directio
             block.resize(size);
             if (!in.read(block.data(), static_cast<std::streamsize>(size))) return fail(context, kFtpErrFileAccess);
             TcpStream::Status s = data.writeAll(ascii ? toNetworkText(block, lastWasCr) : block, timeout_);
-            if (s != TcpStream::Status::Ok) return fail(context, s == TcpStream::Status::TimedOut
-                                                                     ? kFtpErrTimeout
-                                                                     : kFtpErrConnectionAborted);
+            if (s != TcpStream::Status::Ok) return failTransfer(context, s);
             sent += static_cast<std::int64_t>(size);
             if (progress && events_) events_->fileTransferProgress(sent, total);
             return true;
@@ -332,7 +371,7 @@ bool Ftp::transfer(const std::string& local, const std::string& remote, Directio
         TcpStream::Status s = data.readSome(block, kBlock, timeout_);
         if (s == TcpStream::Status::Closed) break;
         if (s != TcpStream::Status::Ok)
-            return fail(blockContext, s == TcpStream::Status::TimedOut ? kFtpErrTimeout : kFtpErrConnectionAborted);
+            return failTransfer(blockContext, s);
         received += static_cast<std::int64_t>(block.size());
         out << (ascii ? fromNetworkText(block, pendingCr) : block);
         if (!out) return fail(blockContext, kFtpErrFileAccess);
@@ -420,8 +459,7 @@ bool Ftp::listing(const std::string& filter, const char* context, DirList& out) 
     for (;;) {
         TcpStream::Status s = data.readSome(chunk, 64 * 1024, timeout_);
         if (s == TcpStream::Status::Closed) break;
-        if (s != TcpStream::Status::Ok) return fail(context, s == TcpStream::Status::TimedOut ? kFtpErrTimeout
-                                                                                              : kFtpErrConnectionAborted);
+        if (s != TcpStream::Status::Ok) return failTransfer(context, s);
         text += chunk;
         if (text.size() > kMaxListing) return fail(context, kFtpErrProtocol);
     }

@@ -63,8 +63,11 @@ public:
     bool passive() const { return passive_; }
 
     const std::string& getLastErrorMessage() const { return lastError_; }
-    // How long any single wait for the server may last.
+    // How long the server may take over any one reply (all its lines and
+    // preliminary replies together), a connection or a data block.
     void setTimeout(std::chrono::milliseconds timeout) { timeout_ = timeout; }
+    // Preliminary (1xx) replies taken before the final one.
+    static constexpr int kMaxPreliminaryReplies = 3;
 
 private:
     struct Reply {
@@ -74,10 +77,16 @@ private:
     enum class Direction { Send, Receive };
 
     bool command(const std::string& line, Reply& reply, const char* context);
+    using Deadline = std::chrono::steady_clock::time_point;
+    static std::chrono::milliseconds left(Deadline deadline);
     bool readReply(Reply& reply, const char* context);
+    bool readReply(Reply& reply, const char* context, Deadline deadline);
+    // The first reply that is not preliminary.
+    bool finalReply(Reply& reply, const char* context);
     bool expect(const std::string& line, int firstDigit, const char* context);
     bool fail(const char* context, std::int32_t number);
     bool failStatus(const char* context, TcpStream::Status status);
+    bool failTransfer(const char* context, TcpStream::Status status);
     bool openData(const std::string& line, const char* context, TcpStream& data, Reply& reply);
     bool finishData(const char* context);
     bool transfer(const std::string& local, const std::string& remote, Direction direction, bool progress,

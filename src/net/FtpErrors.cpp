@@ -10,6 +10,7 @@ std::string ftpErrorText(std::int32_t number) {
         case kFtpErrNoMoreFiles: return "There are no more files.";
         case kFtpErrTimeout: return "The operation timed out";
         case kFtpErrExtended: return "An extended error was returned from the server.";
+        case kFtpErrCancelled: return "The operation was canceled";
         case kFtpErrNameNotResolved: return "The server name or address could not be resolved";
         case kFtpErrInvalidHandleState: return "The operation is invalid for the current state of the connection";
         case kFtpErrCannotConnect: return "A connection with the server could not be established";

@@ -13,6 +13,8 @@ inline constexpr std::int32_t kFtpErrTimeout = 12002;
 // The server refused: the message is the server's own reply.
 inline constexpr std::int32_t kFtpErrExtended = 12003;
 inline constexpr std::int32_t kFtpErrNameNotResolved = 12007;
+// The user stopped the operation.
+inline constexpr std::int32_t kFtpErrCancelled = 12017;
 inline constexpr std::int32_t kFtpErrInvalidHandleState = 12019;
 inline constexpr std::int32_t kFtpErrCannotConnect = 12029;
 inline constexpr std::int32_t kFtpErrConnectionAborted = 12030;

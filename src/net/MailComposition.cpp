@@ -53,7 +53,7 @@ std::string composeHeaderBlock(const MailHeaderFields& f) {
 std::string addressHeaderValue(const std::vector<std::string>& addresses, const std::vector<std::string>& names) {
     std::string value;
     for (std::size_t i = 0; i < addresses.size(); ++i) {
-        if (i) value += ",\r\n\t";
+        if (i) value += ", \r\n\t";
         std::string name = i < names.size() ? names[i] : std::string();
         if (!name.empty()) value += encodeHeaderText(toWireText(name), true);
         else value += "\"" + trimmed(addresses[i]) + "\"";

@@ -13,15 +13,7 @@
 namespace vk::net {
 namespace {
 
-constexpr const char* kDomainList =
-    "AERO BIZ COM COOP EDU GOV INFO INT MIL MUSEUM NAME NET ORG PRO AC AD AE AF AG AI AL AM AN AO AQ AR AS AT AU "
-    "AW AZ BA BB BD BE BF BG BH BI BJ BM BN BO BR BS BT BV BW BY BZ CA CC CD CF CG CH CI CK CL CM CN CO CR CU CV CX "
-    "CY CZ DE DJ DK DM DO DZ EC EE EG EH ER ES ET FI FJ FK FM FO FR GA GD GE GF GG GH GI GL GM GN GP GQ GR GS GT GU "
-    "GW GY HK HM HN HR HT HU ID IE IL IM IN IO IQ IR IS IT JE JM JO JP KE KG KH KI KM KN KP KR KW KY KZ LA LB LC LI "
-    "LK LR LS LT LU LV LY MA MC MD MG MH MK ML MM MN MO MP MQ MR MS MT MU MV MW MX MY MZ NA NC NE NF NG NI NL NO NP "
-    "NR NU NZ OM PA PE PF PG PH PK PL PM PN PR PS PT PW PY QA RE RO RU RW SA SB SC SD SE SG SH SI SJ SK SL SM SN SO "
-    "SR ST SV SY SZ TC TD TF TG TH TJ TK TM TN TO TP TR TT TV TW TZ UA UG UK UM US UY UZ VA VC VE VG VI VN VU WF WS "
-    "YE YT YU ZA ZM ZW";
+constexpr const char* kCrLf = "\r\n";
 
 const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
@@ -142,27 +134,18 @@ std::string encodeHeaderText(std::string_view wire, bool quote) {
 
 std::string prepareMessageText(std::string_view wire) {
     if (wire.empty()) return {};
-    std::string separator;
-    std::string joiner;
-    if (wire.find("\r\n") != std::string_view::npos) separator = "\r\n";
-    else if (wire.find('\r') != std::string_view::npos) separator = "\r";
-    // Bare LF lines (the Linux norm) would reach the wire unstuffed and as
-    // bare LFs, which SMTP forbids: they become CR LF lines.
-    else if (wire.find('\n') != std::string_view::npos) separator = "\n", joiner = "\r\n";
-    if (joiner.empty()) joiner = separator;
+    // Every bare CR and LF becomes CR LF first: a server that takes a bare
+    // LF as a line end would otherwise see an unstuffed "." line end the
+    // message and read the rest as commands.
+    const std::string text = base::crLfLineEnds(wire);
     std::vector<std::string> lines;
-    if (separator.empty()) {
-        lines.emplace_back(wire);
-    } else {
-        std::size_t start = 0;
-        while (true) {
-            std::size_t at = wire.find(separator, start);
-            lines.emplace_back(wire.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start));
-            if (at == std::string_view::npos) break;
-            start = at + separator.size();
-        }
+    std::size_t start = 0;
+    while (true) {
+        std::size_t at = text.find("\r\n", start);
+        lines.push_back(text.substr(start, at == std::string::npos ? std::string::npos : at - start));
+        if (at == std::string::npos) break;
+        start = at + 2;
     }
-    const std::string breakWith = joiner.empty() ? std::string("\r\n") : joiner;
     std::string out;
     for (std::size_t n = 0; n < lines.size(); ++n) {
         std::string line = lines[n];
@@ -171,11 +154,11 @@ std::string prepareMessageText(std::string_view wire) {
         while (line.size() >= 999) {
             std::size_t space = line.rfind(' ', 997);
             std::size_t cut = space == std::string::npos ? 998 : space + 1;
-            broken += line.substr(0, cut) + breakWith;
+            broken += line.substr(0, cut) + kCrLf;
             line.erase(0, cut);
         }
         broken += line;
-        if (n) out += joiner;
+        if (n) out += kCrLf;
         out += broken;
     }
     return out;
@@ -197,9 +180,18 @@ bool isValidDomain(std::string_view text) {
     std::string domain = base::asciiUpper(base::trim(text, " "));
     if (domain.empty()) return false;
     if (isValidIPv4(domain)) return true;
-    std::vector<std::string_view> parts = split(domain, '.');
-    if (parts.size() < 2) return false;
-    return std::string_view(kDomainList).find(parts.back()) != std::string_view::npos;
+    // Any name the DNS can hold passes: top-level domains are added every
+    // year, so no list of them stays true.
+    if (domain.size() > 253) return false;
+    std::vector<std::string_view> labels = split(domain, '.');
+    if (labels.size() < 2) return false;
+    for (std::string_view label : labels) {
+        if (label.empty() || label.size() > 63 || label.front() == '-' || label.back() == '-') return false;
+        if (label.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-") != std::string_view::npos) return false;
+    }
+    std::string_view top = labels.back();
+    if (top.starts_with("XN--")) return top.size() > 4;
+    return top.size() >= 2 && top.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ") == std::string_view::npos;
 }
 
 bool isValidEmailAddress(std::string_view text) {

@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 
 #include "net/SocketAddress.h"
@@ -79,8 +80,11 @@ std::string MxLookup::query(const std::string& domain, const std::string& base) 
     if (socket.fd < 0) return {};
     std::optional<std::string> datagram = buildMxQuery(domain);
     if (!datagram) return {};
-    ssize_t sent = ::sendto(socket.fd, datagram->data(), datagram->size(), 0,
-                            reinterpret_cast<const sockaddr*>(server.sockaddr.data()), server.sockaddr.size());
+    // Connected, the socket takes datagrams from the server asked only: a
+    // local process cannot slip in its own answer and redirect the mail.
+    if (::connect(socket.fd, reinterpret_cast<const sockaddr*>(server.sockaddr.data()), server.sockaddr.size()) != 0)
+        fail("Problem sending MX query");
+    ssize_t sent = ::send(socket.fd, datagram->data(), datagram->size(), MSG_NOSIGNAL);
     if (sent <= 0) fail("Problem sending MX query");
 
     // The reply may never come: wait a bounded time, keeping the window alive.
@@ -91,7 +95,7 @@ std::string MxLookup::query(const std::string& domain, const std::string& base) 
         pollfd p{socket.fd, POLLIN, 0};
         if (::poll(&p, 1, 10) > 0) {
             received = ::recv(socket.fd, reply, sizeof reply, 0);
-            break;
+            if (received >= 0 || (errno != EAGAIN && errno != EINTR)) break;
         }
         if (pump_) pump_->pump();
         if (platform::steadySeconds() >= deadline) break;

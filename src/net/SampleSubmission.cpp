@@ -70,16 +70,6 @@ std::string baseName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-SubmissionResult failure(const Ftp& ftp, std::string folder) {
-    SubmissionResult r;
-    r.outcome = SubmissionResult::Outcome::Failed;
-    r.message = kSubmissionFailed;
-    r.title = "Error";
-    r.remoteFolder = std::move(folder);
-    r.ftpError = ftp.getLastErrorMessage();
-    return r;
-}
-
 }  // namespace
 
 bool splitServer(const std::string& text, std::string& host, std::uint16_t& port) {
@@ -152,11 +142,39 @@ std::string remoteFolderName(const std::string& tag, int day, int month, int yea
 }
 
 std::string descriptionText(const SubmissionForm& form) {
-    return "Name: " + form.name + "\r\nAddress: " + form.address + "\r\nReason:\r\n" + form.reason + "\r\n";
+    // The reason's own line breaks (LF from a Linux text box) go out as CR LF too.
+    return base::crLfLineEnds("Name: " + form.name + "\r\nAddress: " + form.address + "\r\nReason:\r\n" +
+                              form.reason + "\r\n");
 }
 
-SampleSubmission::SampleSubmission(FtpEvents* progress, platform::EventPump* pump)
-    : progress_(progress), pump_(pump) {}
+SampleSubmission::SampleSubmission(SubmissionEvents* events, platform::EventPump* pump)
+    : events_(events), pump_(pump) {}
+
+void SampleSubmission::step(const std::string& label) {
+    step_ = label;
+    if (events_) events_->step(label + "...");
+}
+
+SubmissionResult SampleSubmission::failure(const Ftp& ftp, const std::string& folder) const {
+    SubmissionResult r;
+    r.remoteFolder = folder;
+    r.ftpError = ftp.getLastErrorMessage();
+    if (pump_ && pump_->stopRequested()) {
+        r.outcome = SubmissionResult::Outcome::Cancelled;
+        r.message = kSubmissionCancelled;
+        r.title = "Submission Cancelled";
+        return r;
+    }
+    // The client's text ends with the reason: the server's reply or the
+    // system's words for what went wrong.
+    const std::string marker = " Message: ";
+    std::size_t at = r.ftpError.find(marker);
+    const std::string reason = at == std::string::npos ? r.ftpError : r.ftpError.substr(at + marker.size());
+    r.outcome = SubmissionResult::Outcome::Failed;
+    r.message = std::string(kSubmissionFailed) + "\r\n\r\n" + step_ + " failed: " + reason;
+    r.title = "Error";
+    return r;
+}
 
 SubmissionResult SampleSubmission::submit(const SubmissionForm& form, const SubmissionSettings& settings) {
     if (auto refused = validateSubmission(form)) return *refused;
@@ -166,12 +184,14 @@ SubmissionResult SampleSubmission::submit(const SubmissionForm& form, const Subm
     localtime_r(&now, &local);
     const std::string folder = remoteFolderName(randomTag(), local.tm_mday, local.tm_mon + 1, local.tm_year + 1900);
 
-    Ftp ftp(progress_, pump_);
+    Ftp ftp(events_, pump_);
     ftp.setTimeout(timeout_);
     ftp.setModeActive();
     ftp.setTransferBinary();
+    step("Connecting to " + settings.server);
     if (!ftp.openConnection(settings.server, settings.user, settings.password, settings.port))
         return failure(ftp, folder);
+    step("Creating the folder " + folder);
     // Their results are not checked: an existing base folder or a server that
     // creates folders on its own still takes the files.
     ftp.setFtpDirectory(settings.folder);
@@ -196,7 +216,12 @@ SubmissionResult SampleSubmission::submit(const SubmissionForm& form, const Subm
     std::string sampleName = baseName(file);
     std::string info = description.path;
     std::string infoName = "info.txt";
-    const bool sent = ftp.ftpUploadFile(sample, sampleName) && ftp.ftpUploadFile(info, infoName);
+    step("Sending the file");
+    bool sent = ftp.ftpUploadFile(sample, sampleName);
+    if (sent) {
+        step("Sending the description");
+        sent = ftp.ftpUploadFile(info, infoName);
+    }
     // The description holds the user's name and address: it never stays behind.
     platform::FileDescriptor::unlink(description.path);
     if (!sent) return failure(ftp, folder);

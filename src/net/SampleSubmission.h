@@ -33,7 +33,7 @@ bool splitServer(const std::string& text, std::string& host, std::uint16_t& port
 enum class SubmissionField { File, Name, Address, Reason };
 
 struct SubmissionResult {
-    enum class Outcome { Submitted, Failed, Invalid, InternalError };
+    enum class Outcome { Submitted, Failed, Invalid, InternalError, Cancelled };
     Outcome outcome = Outcome::Failed;
     std::string message;  // what the user is told
     std::string title;    // "Submission Complete", "Error" or "Internal Application Error"
@@ -45,6 +45,14 @@ struct SubmissionResult {
 inline constexpr const char* kSubmissionFailed =
     "File submission failed. The server might be experiencing technical problems right now. ";
 inline constexpr const char* kSubmissionComplete = "The file has been successfully submitted. Thanks for sending.";
+inline constexpr const char* kSubmissionCancelled = "File submission cancelled.";
+
+// What a submission is doing, for a status line, besides the upload progress.
+class SubmissionEvents : public FtpEvents {
+public:
+    // "Connecting to HOST...", "Sending the file...", "Sending the description...".
+    virtual void step(const std::string& /*text*/) {}
+};
 
 // The first field the form refuses, with its message; nullopt when all is well.
 std::optional<SubmissionResult> validateSubmission(const SubmissionForm& form);
@@ -57,14 +65,20 @@ std::string remoteFolderName(const std::string& tag, int day, int month, int yea
 std::string descriptionText(const SubmissionForm& form);
 
 // Sends a sample and its description into a new folder on the FTP server.
+// A failure's message names the step that failed and why (the server's
+// reply or the time-out); a pump that asks to stop cancels at once.
 class SampleSubmission {
 public:
-    explicit SampleSubmission(FtpEvents* progress = nullptr, platform::EventPump* pump = nullptr);
+    explicit SampleSubmission(SubmissionEvents* events = nullptr, platform::EventPump* pump = nullptr);
     SubmissionResult submit(const SubmissionForm& form, const SubmissionSettings& settings);
     void setTimeout(std::chrono::milliseconds timeout) { timeout_ = timeout; }
 
 private:
-    FtpEvents* progress_;
+    void step(const std::string& label);
+    SubmissionResult failure(const Ftp& ftp, const std::string& folder) const;
+
+    SubmissionEvents* events_;
+    std::string step_;
     platform::EventPump* pump_;
     std::chrono::milliseconds timeout_{30000};
 };

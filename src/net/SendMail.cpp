@@ -76,6 +76,10 @@ public:
     void dataArrival(long) override { owner_.onDataArrival(); }
     void error(int, const std::string& description, long, const std::string&, const std::string&, long,
                bool&) override {
+        if (owner_.quitting_) {
+            owner_.raiseStatus("The connection ended while closing: " + description);
+            return;
+        }
         owner_.addError(description);
         owner_.raiseFailure();
     }
@@ -354,6 +358,8 @@ void SendMail::raiseFailure() {
     for (const auto& e : errors_) explanation += e + kCrLf;
     errors_.clear();
     errorRaised_ = true;
+    lastOutcome_ = Outcome::Failed;
+    lastFailure_ = explanation;
     if (events_) events_->sendFailed(explanation);
     if (socket_.state() != kSckClosed) closeMailConnection();
 }
@@ -399,13 +405,19 @@ void SendMail::sendLine(const std::string& text) {
 // --- connection ---------------------------------------------------------
 
 bool SendMail::connectionLoop() {
-    for (long pass = 0; pass < connectRetry_; ++pass) {
-        if (socket_.state() == kSckConnected) {
-            connected_ = true;
-            break;
-        }
-        connected_ = false;
+    // One deadline for the whole phase: an attempt still in progress is
+    // never abandoned for a new one (a host that drops SYNs would otherwise
+    // cost every retry its full time-out).
+    const double phase = std::min(static_cast<double>(connectTimeout_) * static_cast<double>(connectRetry_),
+                                  connectPhaseLimit_);
+    const double deadline = platform::steadySeconds() + phase;
+    long attempts = 0;
+    connected_ = socket_.state() == kSckConnected;
+    while (!connected_) {
+        if (socket_.state() == kSckClosing) break;  // connected and gone again
+        if (socket_.state() == kSckError) socket_.closeSck();
         if (socket_.state() == kSckClosed) {
+            if (attempts++ >= connectRetry_) break;
             try {
                 socket_.connect();
             } catch (const platform::RuntimeError& e) {
@@ -414,12 +426,24 @@ bool SendMail::connectionLoop() {
                 return false;
             }
         }
-        if (waitForFlag(connected_, static_cast<double>(connectTimeout_), false)) break;
         if (errorRaised_) return false;
-        if (socket_.state() == kSckError || socket_.state() != kSckConnected) socket_.closeSck();
-        letMessagesRun();
+        if (platform::steadySeconds() >= deadline) break;
+        letMessagesRun(10);
     }
-    return true;
+    if (connected_) return true;
+    if (errorRaised_) return false;
+    if (socket_.state() == kSckClosing)
+        addError(hungUpText());
+    else
+        addError("Timeout occurred: no connection to " + socket_.remoteHost() + " within " +
+                 std::to_string(static_cast<long>(phase)) + " seconds");
+    socket_.closeSck();
+    raiseFailure();
+    return false;
+}
+
+std::string SendMail::hungUpText() const {
+    return "The host " + socket_.remoteHost() + " closed the connection without a greeting";
 }
 
 bool SendMail::openMailConnection() {
@@ -461,11 +485,19 @@ bool SendMail::openMailConnection() {
     socket_.setRemoteHost(smtpHost_);
     socket_.setRemotePort(smtpPort_);
     raiseStatus("Connecting to SMTP Server (" + smtpHost_ + ")...");
-    if (!connectionLoop()) return false;
+    if (!connectionLoop()) return false;  // no greeting can come on a socket that never connected
 
-    bool greeted = waitForFlag(replyOk_, static_cast<double>(connectTimeout_), false);
+    // The greeting, unless the host hangs up first.
+    const double deadline = platform::steadySeconds() + static_cast<double>(connectTimeout_);
+    while (!replyOk_ && !errorRaised_ && socket_.state() == kSckConnected && platform::steadySeconds() < deadline)
+        letMessagesRun(10);
     if (errorRaised_) return false;  // already reported once
-    if (!greeted || !connected_ || socket_.state() != kSckConnected) {
+    if (socket_.state() == kSckClosing) {
+        addError(hungUpText());
+        raiseFailure();
+        return false;
+    }
+    if (!replyOk_ || !connected_ || socket_.state() != kSckConnected) {
         reportTimeout();
         return false;
     }
@@ -529,13 +561,18 @@ bool SendMail::greetAndUpgrade() {
 void SendMail::closeMailConnection() {
     if (socket_.state() == kSckClosed) return;
     raiseStatus("Closing Connection...");
-    if (socket_.state() == kSckConnected) {
+    if (socket_.state() == kSckConnected && !quitting_) {
+        // What the server says to QUIT changes no outcome: the message was
+        // accepted at "." or the failure was already reported.
+        quitting_ = true;
         replyOk_ = false;
+        replyBuffer_.clear();
         try {
             socket_.sendData(SocketValue(std::string("QUIT\r\n")));
             waitForFlag(replyOk_, 2, false);
         } catch (const platform::RuntimeError&) {
         }
+        quitting_ = false;
     }
     socket_.closeSck();
     connected_ = false;
@@ -574,6 +611,11 @@ void SendMail::onDataArrival() {
 
 void SendMail::handleReply(const std::string& reply) {
     const std::string code = lowered(reply.substr(0, 3));
+    if (quitting_) {
+        if (code != "221") raiseStatus("The server answered QUIT with: " + trimmed(reply.substr(0, reply.find_first_of("\r\n"))));
+        replyOk_ = true;
+        return;
+    }
     if (code == "220" || code == "221" || code == "251") {
         replyOk_ = true;
     } else if (code == "250") {
@@ -632,6 +674,8 @@ void SendMail::onSendProgress(long bytesSent, long bytesRemaining) {
 // --- sending ------------------------------------------------------------
 
 void SendMail::send() {
+    lastOutcome_ = Outcome::None;
+    lastFailure_.clear();
     if (from_.empty()) addError("Missing or Invalid Sender E-mail Address");
     if (asHtml_ && encodeType_ == 1) addError("Sending HTML requires MIME encoding");
     if (to_.empty() && cc_.empty() && bcc_.empty()) addError("No Recipient E-mail Address Specified");
@@ -703,6 +747,7 @@ void SendMail::send() {
         raiseStatus(sentEncrypted_ ? "Message Sent Encrypted (" + socket_.tlsVersion() + ")..."
                                    : std::string("Message Sent Without Encryption..."));
     if (!keepConnection_) closeMailConnection();
+    lastOutcome_ = Outcome::Sent;
     if (events_) events_->sendSuccesful();
 }
 

@@ -102,7 +102,18 @@ public:
     // Whether the last message went over an encrypted connection.
     bool sentEncrypted() const { return sentEncrypted_; }
 
+    // The longest the whole connect phase may last, whatever ConnectTimeout
+    // times ConnectRetry comes to.
+    double connectPhaseLimit() const { return connectPhaseLimit_; }
+    void setConnectPhaseLimit(double seconds) { connectPhaseLimit_ = seconds; }
+    static constexpr double kDefaultConnectPhaseLimit = 60;
+
     void send();
+    // How the last send() ended: Sent at SendSuccesful, Failed at SendFailed
+    // (with its explanation), None while nothing was tried.
+    enum class Outcome { None, Sent, Failed };
+    Outcome lastOutcome() const { return lastOutcome_; }
+    const std::string& lastFailure() const { return lastFailure_; }
     bool connect();
     void disConnect();
     std::string mxQuery(const std::string& domain = "");
@@ -141,6 +152,7 @@ private:
 
     bool openMailConnection();
     bool connectionLoop();
+    std::string hungUpText() const;
     bool greetAndUpgrade();
     void closeMailConnection();
     bool sendContent();
@@ -187,6 +199,7 @@ private:
     bool useStartTls_ = false;
     bool tlsVerify_ = true;
     bool sentEncrypted_ = false;
+    double connectPhaseLimit_ = kDefaultConnectPhaseLimit;
 
     std::vector<std::string> errors_;
     bool replyOk_ = false, dataReady_ = false, authenticated_ = false, authLoginOffered_ = false;
@@ -194,6 +207,9 @@ private:
     bool connected_ = false, popAuthenticated_ = false, errorRaised_ = false;
     int popStep_ = 0;
     bool keepConnection_ = false;
+    bool quitting_ = false;
+    Outcome lastOutcome_ = Outcome::None;
+    std::string lastFailure_;
     long bytesSent_ = 0, bytesQueued_ = 0, estimate_ = 0, lastProgress_ = -1;
     bool sendProgressSeen_ = false;
     std::string replyBuffer_;

@@ -13,6 +13,7 @@ inline constexpr long kErrInvalidArgument = 10022;
 
 // Sockets-library numbers used by name elsewhere.
 inline constexpr long kWsaWouldBlock = 10035;
+inline constexpr long kWsaAddressNotAvailable = 10049;
 inline constexpr long kWsaConnectionRefused = 10061;
 inline constexpr long kWsaHostNotFound = 11001;
 

@@ -182,7 +182,14 @@ void SocketMaster::connect(std::optional<std::string> remoteHost, std::optional<
     nextAddress_ = 0;
     if (isLiteral) {
         addresses_.push_back(literal);
-        connectToNext();
+        callerWaiting_ = true;
+        try {
+            connectToNext();
+        } catch (...) {
+            callerWaiting_ = false;
+            throw;
+        }
+        callerWaiting_ = false;
         return;
     }
     state_ = kSckResolvingHost;
@@ -229,6 +236,12 @@ void SocketMaster::connectToNext() {
     if (nextAddress_ < addresses_.size()) {
         connectToNext();
         return;
+    }
+    if (error == kWsaAddressNotAvailable && callerWaiting_) {
+        // No local address can reach the target: the caller hears it at once.
+        closeDescriptor();
+        state_ = kSckError;
+        throw platform::RuntimeError(error, socketErrorText(error), "CSocketMaster.ConnectToIP");
     }
     raiseSocketError(error, "CSocketMaster.ConnectToIP");
 }

@@ -120,6 +120,8 @@ private:
     bool tlsHandshaking_ = false;
     bool tlsWantsWrite_ = false;
     bool peerClosed_ = false;
+    // connect() is on the stack: an error can be thrown to its caller.
+    bool callerWaiting_ = false;
 };
 
 }  // namespace vk::net

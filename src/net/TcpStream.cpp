@@ -56,18 +56,23 @@ AddrInfoList resolve(const std::string& host, std::uint16_t port, int flags) {
     return AddrInfoList(found);
 }
 
-// Waits for fd with the pump running; false on time-out.
-bool pollWithPump(int fd, short events, std::chrono::milliseconds timeout, platform::EventPump* pump) {
+bool stopRequested(const platform::EventPump* pump) { return pump && pump->stopRequested(); }
+
+// Waits for fd with the pump running: Ok when ready (or when the call itself
+// should report an error), TimedOut, or Cancelled when the pump says stop.
+TcpStream::Status pollWithPump(int fd, short events, std::chrono::milliseconds timeout, platform::EventPump* pump) {
     const auto end = Clock::now() + timeout;
     for (;;) {
+        if (stopRequested(pump)) return TcpStream::Status::Cancelled;
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
         if (left < 0) left = 0;
         pollfd p{fd, events, 0};
         int r = ::poll(&p, 1, static_cast<int>(std::min<long long>(left, kSliceMs)));
-        if (r > 0) return true;
-        if (r < 0 && errno != EINTR) return true;  // let the call itself report the error
+        if (r > 0) return TcpStream::Status::Ok;
+        if (r < 0 && errno != EINTR) return TcpStream::Status::Ok;
         if (pump) pump->pump();
-        if (left == 0) return false;
+        if (stopRequested(pump)) return TcpStream::Status::Cancelled;
+        if (left == 0) return TcpStream::Status::TimedOut;
     }
 }
 
@@ -87,7 +92,9 @@ TcpStream connectTo(const addrinfo* list, std::chrono::milliseconds timeout, pla
         }
         if (errno == EINPROGRESS) {
             auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
-            if (left.count() > 0 && pollWithPump(fd, POLLOUT, left, pump)) {
+            TcpStream::Status waited = left.count() > 0 ? pollWithPump(fd, POLLOUT, left, pump)
+                                                        : TcpStream::Status::TimedOut;
+            if (waited == TcpStream::Status::Ok) {
                 int error = 0;
                 socklen_t size = sizeof error;
                 ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size);
@@ -96,11 +103,11 @@ TcpStream connectTo(const addrinfo* list, std::chrono::milliseconds timeout, pla
                     return TcpStream(fd);
                 }
             } else {
-                status = TcpStream::Status::TimedOut;
+                status = waited;
             }
         }
         ::close(fd);
-        if (status == TcpStream::Status::TimedOut) break;
+        if (status == TcpStream::Status::TimedOut || status == TcpStream::Status::Cancelled) break;
     }
     return {};
 }
@@ -145,6 +152,10 @@ TcpStream TcpStream::connect(const std::string& host, std::uint16_t port, std::c
     std::thread([lookup, host, port] { lookup->set_value(resolve(host, port, AI_ADDRCONFIG)); }).detach();
     while (answer.wait_for(std::chrono::milliseconds(kSliceMs)) != std::future_status::ready) {
         if (pump) pump->pump();
+        if (stopRequested(pump)) {
+            status = Status::Cancelled;
+            return {};
+        }
         if (Clock::now() >= end) {
             status = Status::TimedOut;
             return {};
@@ -173,7 +184,8 @@ TcpStream TcpStream::connectNumeric(const std::string& address, std::uint16_t po
     return s;
 }
 
-bool TcpStream::waitFor(short events, std::chrono::milliseconds timeout) {
+TcpStream::Status TcpStream::waitFor(short events, std::chrono::milliseconds timeout) {
+    if (timeout.count() <= 0) return stopRequested(pump_) ? Status::Cancelled : Status::TimedOut;
     return pollWithPump(fd_, events, timeout, pump_);
 }
 
@@ -189,7 +201,8 @@ TcpStream::Status TcpStream::writeAll(std::string_view bytes, std::chrono::milli
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
             auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
-            if (left.count() <= 0 || !waitFor(POLLOUT, left)) return Status::TimedOut;
+            Status waited = waitFor(POLLOUT, left);
+            if (waited != Status::Ok) return waited;
             continue;
         }
         return errno == EPIPE || errno == ECONNRESET ? Status::Closed : Status::Failed;
@@ -246,9 +259,10 @@ TcpStream::Status TcpStream::receive(std::string& bytes, std::size_t maxBytes, s
         if (errno == EINTR) continue;
         if (errno == EAGAIN || errno == EWOULDBLOCK) {
             auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
-            if (left.count() <= 0 || !waitFor(POLLIN, left)) {
+            Status waited = waitFor(POLLIN, left);
+            if (waited != Status::Ok) {
                 bytes.clear();
-                return Status::TimedOut;
+                return waited;
             }
             continue;
         }
@@ -301,7 +315,11 @@ TcpStream TcpListener::accept(const std::string& expectedPeer, std::chrono::mill
     const auto end = Clock::now() + timeout;
     while (fd_ >= 0) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
-        if (left.count() <= 0 || !pollWithPump(fd_, POLLIN, left, pump)) break;
+        TcpStream::Status waited = left.count() > 0 ? pollWithPump(fd_, POLLIN, left, pump) : TcpStream::Status::TimedOut;
+        if (waited != TcpStream::Status::Ok) {
+            status = waited;
+            return {};
+        }
         sockaddr_storage peer{};
         socklen_t size = sizeof peer;
         int fd = ::accept4(fd_, reinterpret_cast<sockaddr*>(&peer), &size, SOCK_CLOEXEC | SOCK_NONBLOCK);

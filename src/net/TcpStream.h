@@ -14,7 +14,8 @@ namespace vk::net {
 // program and a window stays responsive.
 class TcpStream {
 public:
-    enum class Status { Ok, TimedOut, Closed, Failed, TooLong, NotResolved };
+    // Cancelled: the pump's owner asked to stop while a wait was running.
+    enum class Status { Ok, TimedOut, Closed, Failed, TooLong, NotResolved, Cancelled };
 
     TcpStream() = default;
     explicit TcpStream(int fd) : fd_(fd) {}
@@ -52,7 +53,7 @@ public:
     int fd() const { return fd_; }
 
 private:
-    bool waitFor(short events, std::chrono::milliseconds timeout);
+    Status waitFor(short events, std::chrono::milliseconds timeout);
     // From the socket only, past what readLine has buffered.
     Status receive(std::string& bytes, std::size_t maxBytes, std::chrono::milliseconds timeout);
 

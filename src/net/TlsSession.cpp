@@ -5,6 +5,11 @@
 #include <openssl/x509v3.h>
 
 #include <arpa/inet.h>
+#include <sys/socket.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
 
 namespace vk::net {
 
@@ -28,6 +33,54 @@ std::string openSslErrors() {
         text += buffer;
     }
     return text;
+}
+
+// The socket under the session, read and written with MSG_NOSIGNAL: a peer
+// that hangs up must give an error, never a SIGPIPE that ends the program
+// (the library's own socket BIO writes with write()).
+int bioFd(BIO* bio) { return static_cast<int>(reinterpret_cast<std::intptr_t>(BIO_get_data(bio))); }
+
+int bioWrite(BIO* bio, const char* data, int size) {
+    BIO_clear_retry_flags(bio);
+    ssize_t n = ::send(bioFd(bio), data, static_cast<std::size_t>(size), MSG_NOSIGNAL);
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) BIO_set_retry_write(bio);
+    return static_cast<int>(n);
+}
+
+int bioRead(BIO* bio, char* buffer, int size) {
+    BIO_clear_retry_flags(bio);
+    ssize_t n = ::recv(bioFd(bio), buffer, static_cast<std::size_t>(size), 0);
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) BIO_set_retry_read(bio);
+    return static_cast<int>(n);
+}
+
+int bioPuts(BIO* bio, const char* text) { return bioWrite(bio, text, static_cast<int>(std::strlen(text))); }
+
+long bioCtrl(BIO*, int command, long, void*) {
+    switch (command) {
+        case BIO_CTRL_FLUSH:
+        case BIO_CTRL_DUP: return 1;
+        default: return 0;
+    }
+}
+
+int bioCreate(BIO* bio) {
+    BIO_set_init(bio, 1);
+    return 1;
+}
+
+const BIO_METHOD* noSignalSocketMethod() {
+    static BIO_METHOD* method = [] {
+        BIO_METHOD* m = BIO_meth_new(BIO_get_new_index() | BIO_TYPE_SOURCE_SINK | BIO_TYPE_DESCRIPTOR,
+                                     "vk socket without SIGPIPE");
+        BIO_meth_set_write(m, bioWrite);
+        BIO_meth_set_read(m, bioRead);
+        BIO_meth_set_puts(m, bioPuts);
+        BIO_meth_set_ctrl(m, bioCtrl);
+        BIO_meth_set_create(m, bioCreate);
+        return m;
+    }();
+    return method;
 }
 
 bool isAddressLiteral(const std::string& host) {
@@ -56,10 +109,13 @@ std::unique_ptr<TlsSession> TlsSession::create(int fd, const TlsOptions& options
         }
     }
     impl->ssl = SSL_new(impl->ctx);
-    if (!impl->ssl || SSL_set_fd(impl->ssl, fd) != 1) {
+    BIO* bio = impl->ssl ? BIO_new(noSignalSocketMethod()) : nullptr;
+    if (!bio) {
         error = "TLS setup failed: " + openSslErrors();
         return nullptr;
     }
+    BIO_set_data(bio, reinterpret_cast<void*>(static_cast<std::intptr_t>(fd)));
+    SSL_set_bio(impl->ssl, bio, bio);
     SSL_set_mode(impl->ssl, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
     if (!options.hostName.empty() && !isAddressLiteral(options.hostName))
         SSL_set_tlsext_host_name(impl->ssl, options.hostName.c_str());
@@ -78,6 +134,7 @@ std::unique_ptr<TlsSession> TlsSession::create(int fd, const TlsOptions& options
 }
 
 TlsSession::Io TlsSession::classify(int result, const char* step) {
+    const int savedErrno = errno;
     int code = SSL_get_error(impl_->ssl, result);
     switch (code) {
         case SSL_ERROR_NONE: return Io::Done;
@@ -86,14 +143,20 @@ TlsSession::Io TlsSession::classify(int result, const char* step) {
         case SSL_ERROR_ZERO_RETURN: return Io::Closed;
         default: break;
     }
+    const bool handshaking = std::strcmp(step, "handshake") == 0;
     lastError_ = std::string("TLS ") + step + " failed";
-    long verify = SSL_get_verify_result(impl_->ssl);
+    // The certificate's verdict explains a failed handshake only: once the
+    // session is up, a later failure is the connection's, whatever the
+    // certificate was.
+    long verify = handshaking ? SSL_get_verify_result(impl_->ssl) : X509_V_OK;
     if (verify != X509_V_OK) lastError_ += std::string(": ") + X509_verify_cert_error_string(verify);
     std::string detail = openSslErrors();
     if (!detail.empty()) lastError_ += " (" + detail + ")";
     if (code == SSL_ERROR_SYSCALL && detail.empty() && verify == X509_V_OK) {
+        lastError_ += savedErrno && result < 0 ? std::string(": ") + std::strerror(savedErrno)
+                                               : std::string(": the server closed the connection");
         // The peer went away without a close_notify.
-        return step[0] == 'h' ? Io::Failed : Io::Closed;
+        return handshaking ? Io::Failed : Io::Closed;
     }
     return Io::Failed;
 }

@@ -8,6 +8,9 @@ class EventPump {
 public:
     virtual ~EventPump() = default;
     virtual void pump() = 0;
+    // True once the owner asked the operation to stop (a Cancel button);
+    // waits that pump end early when they see it.
+    virtual bool stopRequested() const { return false; }
 };
 
 // For callers that have nothing to service between units of work.

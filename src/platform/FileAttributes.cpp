@@ -37,12 +37,15 @@ std::optional<std::uint32_t> fatAttributes(int fd) {
     return value;
 }
 
-// Read-only as the write bits, for file systems without an attribute store.
+// Read-only as the owner's write bit, for file systems without an attribute
+// store. A file already as asked keeps its mode: a hard link may share it with
+// a file elsewhere.
 bool setReadOnlyMode(int fd, const struct stat& st, bool readOnly) {
     if (!S_ISREG(st.st_mode)) return true;  // a folder's read-only bit means nothing to Windows either
-    mode_t mode = st.st_mode & 07777;
-    mode = readOnly ? mode & ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH) : mode | S_IWUSR;
-    return mode == (st.st_mode & 07777) || ::fchmod(fd, mode) == 0;
+    const mode_t mode = st.st_mode & 07777;
+    if (readOnly == ((mode & S_IWUSR) == 0)) return true;
+    const mode_t wanted = readOnly ? mode & ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH) : mode | S_IWUSR;
+    return ::fchmod(fd, wanted) == 0;
 }
 
 }  // namespace
@@ -70,7 +73,7 @@ std::optional<std::uint32_t> fileAttributes(int fd) {
     const std::uint32_t directory = S_ISDIR(st.st_mode) ? kAttrDirectory : 0;
     if (auto ntfs = ntfsAttributes(fd)) return (*ntfs & kStoredBits) | directory;
     if (auto fat = fatAttributes(fd)) return (*fat & kStoredBits) | directory;
-    const bool readOnly = S_ISREG(st.st_mode) && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+    const bool readOnly = S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) == 0;
     return (readOnly ? kAttrReadOnly : 0) | directory;
 }
 

@@ -33,6 +33,10 @@ int FileDescriptor::release() noexcept {
     return fd;
 }
 
+FileDescriptor FileDescriptor::duplicate() const {
+    return FileDescriptor(fd_ >= 0 ? ::fcntl(fd_, F_DUPFD_CLOEXEC, 0) : -1);
+}
+
 void FileDescriptor::reset(int fd) noexcept {
     if (fd_ >= 0) {
         int saved = errno;

@@ -47,6 +47,8 @@ public:
     explicit operator bool() const { return valid(); }
     int get() const { return fd_; }
     int release() noexcept;
+    // A second descriptor of the same open file (invalid when none is left).
+    FileDescriptor duplicate() const;
     void reset(int fd = -1) noexcept;
 
     // One read, repeated when a signal interrupts it: the bytes read, 0 at the

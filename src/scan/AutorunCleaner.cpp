@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include "platform/AutorunShield.h"
 #include "platform/EntryInsideDrive.h"
 #include "platform/FileAttributes.h"
 #include "platform/FileDescriptor.h"
@@ -14,8 +15,6 @@ namespace {
 constexpr const char* kAutorunName = "Autorun.inf";
 // An autorun file is a few lines; a larger one is read no further than this.
 constexpr std::size_t kAutorunReadLimit = 64 * 1024;
-constexpr std::uint32_t kProtectiveAttributes =
-    platform::kAttrReadOnly | platform::kAttrHidden | platform::kAttrSystem | platform::kAttrArchive;
 
 std::string openValue(const platform::FileDescriptor& root, const std::string& name) {
     platform::FileDescriptor file = root.openAt(name, O_RDONLY | O_NONBLOCK);
@@ -43,21 +42,6 @@ void removeOpenTarget(const platform::FileDescriptor& root, AutorunCleanResult& 
     platform::setFileAttributesAt(target->folder.get(), target->name, platform::kAttrNormal);
     result.openTargetRemoved = target->folder.unlinkAt(target->name);
     if (!result.openTargetRemoved) result.openTargetKept = "it could not be deleted";
-}
-
-bool plantProtection(const platform::FileDescriptor& root, const std::string& webAddress) {
-    // An Autorun.inf folder in any letter case is the protection already.
-    std::string name = kAutorunName;
-    if (auto existing = platform::findEntryInsideDrive(root, kAutorunName)) name = existing->name;
-    else if (!root.makeDirectoryAt(name)) return false;
-    platform::FileDescriptor folder = root.openDirectoryAt(name);
-    if (!folder) return false;  // a file or a link in the way
-    folder.unlinkAt("Readme.txt");  // whatever stands there, a link included, is replaced
-    platform::FileDescriptor readme = folder.openAt("Readme.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const std::string text = protectiveReadme(webAddress);
-    bool ok = readme && readme.writeAll(text.data(), text.size());
-    readme.reset();
-    return platform::setFileAttributesAt(root.get(), name, kProtectiveAttributes) && ok;
 }
 
 }  // namespace
@@ -89,7 +73,7 @@ AutorunCleanResult cleanAutorun(const std::string& drivePath, const std::string&
             }
         }
     }
-    result.protectionPlanted = plantProtection(root, webAddress);
+    result.protectionPlanted = platform::plantAutorunShield(root, protectiveReadme(webAddress)).planted;
     return result;
 }
 

@@ -1,6 +1,7 @@
 #include "scan/FarwatchSettings.h"
 
 #include "FarwatchDefaults.h"
+#include "platform/base/EscapedText.h"
 #include "platform/IniProfile.h"
 #include "platform/RuntimeError.h"
 #include "platform/VbConversion.h"
@@ -63,7 +64,9 @@ std::string farwatchReportBody(const ScanEngine& engine) {
     body += "Email Address: " + engine.emailAddress() + "\r\n";
     body += kRule + "\r\n";
     body += "Farwatch Log:\r\n";
-    for (const auto& d : engine.farwatchLog()) body += d.virusName + " => " + d.path + "\r\n";
+    // A detected file names itself: it stays on its one line of the report.
+    for (const auto& d : engine.farwatchLog())
+        body += base::escapeControls(d.virusName) + " => " + base::escapeControls(d.path) + "\r\n";
     body += kRule;
     return body;
 }

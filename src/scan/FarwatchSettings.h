@@ -25,6 +25,14 @@ struct FarwatchMailSettings {
 
 FarwatchMailSettings loadFarwatchMailSettings(const std::string& configIni);
 
+// What became of a report: none was due (reporting off or nothing found),
+// it went, or it did not (reason: the mail client's explanation).
+struct FarwatchOutcome {
+    enum class State { NotDue, Sent, NotSent };
+    State state = State::NotDue;
+    std::string reason;
+};
+
 // [Farwatch] NoFillupFormDisplay as a Boolean; text that is neither a number
 // nor True/False counts as false.
 bool farwatchEnrolmentCompleted(const std::string& configIni);

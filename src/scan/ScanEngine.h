@@ -12,6 +12,7 @@
 #include "platform/EventPump.h"
 #include "platform/FileDescriptor.h"
 #include "scan/DetectionAction.h"
+#include "scan/FileLoader.h"
 #include "scan/ReleaseDate.h"
 #include "scan/FarwatchSettings.h"
 #include "scan/ScanEngineEvents.h"
@@ -34,6 +35,7 @@ namespace vk::scan {
 
 using platform::Quarantine;
 class ClamavEngine;
+class ScanPipeline;
 
 // Loads the signature database and scans files against it; reports only
 // through its events.
@@ -44,7 +46,9 @@ public:
     ScanEngine(const ScanEngine&) = delete;
     ScanEngine& operator=(const ScanEngine&) = delete;
 
+    ScanEngineEvents* events() const { return events_; }
     void setEvents(ScanEngineEvents* events) { events_ = events; }
+    platform::EventPump* pump() const { return pump_; }
     void setPump(platform::EventPump* pump);
 
     // The database file; the program folder's signatures.dat unless set.
@@ -73,6 +77,16 @@ public:
     void setFilterFiles(bool v) { filterFiles_ = v; }
     const std::string& filter() const { return filter_; }
     void setFilter(std::string_view extensions);  // stored without blanks at either end
+    // Threads that read and match the files of a folder walk: 1 scans each
+    // file on the walking thread (pumping between pieces); more read and match
+    // on that many worker threads while the walking thread opens the files and
+    // delivers every event and action in walk order, as one thread would.
+    std::size_t threads() const { return threads_; }
+    void setThreads(std::size_t threads) { threads_ = threads < 1 ? 1 : threads; }
+    static std::size_t onlineCores();
+    // More only add open files and memory.
+    static constexpr std::size_t kMaxThreads = 256;
+
     bool stopScanningProcess() const { return stop_.load(std::memory_order_relaxed); }
     // Safe from any thread (a signal handler's thread, a Stop button).
     void setStopScanningProcess(bool stop);
@@ -107,6 +121,14 @@ public:
     void scanFilesInFolder(const std::string& path);
     // One file, whatever its size or name; a link is not followed.
     void scanFile(const std::string& path);
+    // A detection reported during a scan and decided on afterwards: the file is read
+    // again and acted on only if it still holds the detection; the action's counters
+    // and failures count as in the scan, the scan's other counters stay as they are.
+    DetectionOutcome actOnReported(const std::string& path, const std::string& virusName, DetectionAction action);
+    // A running program whose file has lost its name, read through its
+    // /proc/PID/exe and reported as shownPath; it can be kept in the
+    // quarantine but not deleted or renamed.
+    void scanProcessImage(const std::string& procExe, const std::string& shownPath);
     bool isExtensionFiltered(std::string_view extension) const;
 
     // Detections since the last reset: (virus name, file path).
@@ -129,13 +151,30 @@ public:
     void setEnableFarwatch(bool v) { enableFarwatch_ = v; }
 
     // Mails the report of the detections since the last reset, when enabled
-    // and something was found; the outcome is not looked at.
-    void executeFarwatch();
+    // and something was found. Never throws: the outcome is for a status
+    // line, not for stopping anything.
+    FarwatchOutcome executeFarwatch();
     const FarwatchMailSettings& farwatchMailSettings() const { return farwatchMailSettings_; }
     void setFarwatchMailSettings(FarwatchMailSettings s) { farwatchMailSettings_ = std::move(s); }
     // The mail client the report goes through, kept for the engine's life
     // (callers may listen to its events).
     net::SendMail& farwatchMail();
+
+    // What matching one opened file found. Safe on any thread: it reads
+    // only the file, the loaded signatures and the shared ClamAV engine;
+    // path names the file to ClamAV; window is the caller's buffer, pump
+    // (may be null) is served between pieces.
+    struct FileMatch {
+        int error = 0;  // ECANCELED after a stop, or the errno of a failed read
+        std::uint64_t bytes = 0;
+        std::int64_t entry = SignatureIndex::kNoMatch;  // into signatures()
+        // Only when the own signatures found nothing: ClamAV's detection, or
+        // why ClamAV could not scan the file.
+        std::string clamavName;
+        std::string clamavError;
+    };
+    FileMatch matchOpenedFile(const platform::FileDescriptor& file, const std::string& path,
+                              std::vector<std::uint8_t>& window, platform::EventPump* pump) const;
 
     // Bytes of files read by scans, for progress displays.
     std::uint64_t bytesScanned() const { return bytesScanned_; }
@@ -146,6 +185,21 @@ public:
 
 private:
     struct Walk;
+    class FileTask;
+    class NotScannedTask;
+    // Runs a top-level walk, through worker threads when there are more than one.
+    template <class WalkFn>
+    void walkWith(WalkFn&& walk);
+    void walkFolders(const std::string& path, bool recurse);
+    void walkFilesInFolder(const std::string& path);
+    // The walk's view of a file or an unreadable entry: scanned at once, or
+    // queued for the workers and delivered in its turn.
+    void walkFile(const platform::FileDescriptor& folder, std::shared_ptr<const platform::FileDescriptor>& shared,
+                  const std::string& name, const std::string& path, const platform::FileId& expected);
+    void walkNotScanned(const std::string& path, const std::string& reason);
+    // After the file was opened and matched: counters, the log and the action.
+    void settleFile(const platform::FileDescriptor& folder, const std::string& name, const std::string& path,
+                    const OpenedFile& file, const FileMatch& match);
     // The files of an open folder (without descending).
     void scanFilesIn(const platform::FileDescriptor& folder, const std::string& path,
                      const std::vector<platform::FolderEntry>& entries);
@@ -177,16 +231,19 @@ private:
     std::int32_t fileSizeLimit_ = 10;
     bool filterFiles_ = true;
     std::string filter_ = kDefaultFilter;
+    std::size_t threads_ = 1;
     std::atomic<bool> stop_{false};
+    ScanPipeline* pipeline_ = nullptr;  // during a walk on worker threads
 
-    std::int32_t detections_ = 0;
-    std::int32_t filesScanned_ = 0;
-    std::int32_t filesHealed_ = 0;
-    std::int32_t filesRenamed_ = 0;
-    std::int32_t filesDeleted_ = 0;
-    std::int32_t filesNotScanned_ = 0;
+    // Written on the scanning thread, read by displays on theirs.
+    std::atomic<std::int32_t> detections_ = 0;
+    std::atomic<std::int32_t> filesScanned_ = 0;
+    std::atomic<std::int32_t> filesHealed_ = 0;
+    std::atomic<std::int32_t> filesRenamed_ = 0;
+    std::atomic<std::int32_t> filesDeleted_ = 0;
+    std::atomic<std::int32_t> filesNotScanned_ = 0;
     std::vector<std::string> failedActions_;
-    std::uint64_t bytesScanned_ = 0;
+    std::atomic<std::uint64_t> bytesScanned_ = 0;
     std::shared_ptr<Quarantine> quarantine_;
     std::shared_ptr<const ClamavEngine> clamav_;
     std::function<bool(const std::string&, bool)> excluded_;

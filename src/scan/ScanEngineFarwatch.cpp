@@ -4,9 +4,11 @@
 
 namespace vk::scan {
 
-void ScanEngine::executeFarwatch() {
-    if (!enableFarwatch_ || farwatchLog_.empty()) return;
-    // Nothing here may reach the user: a report that cannot go is dropped.
+FarwatchOutcome ScanEngine::executeFarwatch() {
+    FarwatchOutcome outcome;
+    if (!enableFarwatch_ || farwatchLog_.empty()) return outcome;
+    // No error ends anything here: a report that cannot go is only said.
+    outcome.state = FarwatchOutcome::State::NotSent;
     try {
         net::SendMail& mail = farwatchMail();
         const FarwatchMailSettings& s = farwatchMailSettings_;
@@ -31,8 +33,14 @@ void ScanEngine::executeFarwatch() {
         }
         mail.setConnectRetry(10);
         mail.send();
+        if (mail.lastOutcome() == net::SendMail::Outcome::Sent) outcome.state = FarwatchOutcome::State::Sent;
+        outcome.reason = mail.lastFailure();
+    } catch (const std::exception& e) {
+        outcome.reason = e.what();
     } catch (...) {
+        outcome.reason = "unexpected error";
     }
+    return outcome;
 }
 
 net::SendMail& ScanEngine::farwatchMail() {

@@ -83,38 +83,56 @@ void ScanEngine::scanEntry(const platform::FileDescriptor& folder, const std::st
         ++filesScanned_;
         return;
     }
-
     OpenedFile file = openForScan(folder, name, expected);
+    FileMatch match;
+    if (file.status == OpenedFile::Status::Opened) match = matchOpenedFile(file.fd, path, window_, pump_);
+    settleFile(folder, name, path, file, match);
+}
+
+ScanEngine::FileMatch ScanEngine::matchOpenedFile(const platform::FileDescriptor& file, const std::string& path,
+                                                  std::vector<std::uint8_t>& window,
+                                                  platform::EventPump* pump) const {
+    FileMatch result;
+    // Checksummed and searched piece by piece as the file is read, in a
+    // window of fixed size: memory stays bounded whatever the file's size.
+    SignatureIndex::Pass pass(index_, window, pump);
+    result.error = streamFile(
+        file, [&] { return pass.space(); }, [&](std::size_t n) { pass.commit(n); },
+        [&] { return !stopScanningProcess(); });
+    if (result.error != 0) return result;
+    result.bytes = pass.bytesSeen();
+    if (result.bytes == 0) return result;  // an empty file matches nothing
+    result.entry = pass.finish([&] { return md5OfFile(file); });
+    // The second engine: own signatures first; a file they find clean is
+    // then scanned by ClamAV (archives included, named by the archive).
+    if (result.entry != SignatureIndex::kNoMatch || !clamav_ || stopScanningProcess()) return result;
+    ClamavEngine::Verdict verdict = clamav_->scan(file.get(), path);
+    if (verdict.status == ClamavEngine::Verdict::Status::Found) result.clamavName = std::move(verdict.name);
+    if (verdict.status == ClamavEngine::Verdict::Status::Error) result.clamavError = std::move(verdict.error);
+    return result;
+}
+
+void ScanEngine::settleFile(const platform::FileDescriptor& folder, const std::string& name, const std::string& path,
+                            const OpenedFile& file, const FileMatch& match) {
     if (file.status == OpenedFile::Status::Gone) return;
     if (file.status == OpenedFile::Status::Unreadable) {
         notScanned(path, file.reason);
         return;
     }
-    // Checksummed and searched piece by piece as the file is read, in a
-    // window of fixed size: memory stays bounded whatever the file's size.
-    SignatureIndex::Pass pass(index_, window_, pump_);
-    int error = streamFile(
-        file.fd, [&] { return pass.space(); }, [&](std::size_t n) { pass.commit(n); },
-        [&] { return !stopScanningProcess(); });
-    if (error == ECANCELED) return;
-    if (error != 0) {
-        notScanned(path, std::strerror(error));
+    // After a stop nothing more is counted or acted on, however far the file was read.
+    if (match.error == ECANCELED || stopScanningProcess()) return;
+    if (match.error != 0) {
+        notScanned(path, std::strerror(match.error));
         return;
     }
     ++filesScanned_;
-    bytesScanned_ += pass.bytesSeen();
-    if (pass.bytesSeen() == 0) return;  // an empty file matches nothing
-    std::int64_t hit = pass.finish([&] { return md5OfFile(file.fd); });
-    if (hit != SignatureIndex::kNoMatch) {
-        actOn(folder, name, path, file.fd, entries_[static_cast<std::size_t>(hit)].name);
+    bytesScanned_ += match.bytes;
+    if (match.entry != SignatureIndex::kNoMatch) {
+        actOn(folder, name, path, file.fd, entries_[static_cast<std::size_t>(match.entry)].name);
         return;
     }
-    // The second engine: own signatures first; a file they find clean is
-    // then scanned by ClamAV (archives included, named by the archive).
-    if (!clamav_ || stopScanningProcess()) return;
-    ClamavEngine::Verdict verdict = clamav_->scan(file.fd.get(), path);
-    if (verdict.status == ClamavEngine::Verdict::Status::Found) actOn(folder, name, path, file.fd, verdict.name);
-    if (verdict.status == ClamavEngine::Verdict::Status::Error) notScanned(path, "ClamAV: " + verdict.error);
+    if (!match.clamavName.empty()) actOn(folder, name, path, file.fd, match.clamavName);
+    if (!match.clamavError.empty()) notScanned(path, "ClamAV: " + match.clamavError);
 }
 
 void ScanEngine::actOn(const platform::FileDescriptor& folder, const std::string& name, const std::string& path,
@@ -151,6 +169,7 @@ DetectionOutcome ScanEngine::neutralize(const platform::FileDescriptor& folder, 
         out.action = DetectionAction::Ignore;
         return out;
     }
+    if (!folder.valid()) return failed(action, "its file was deleted while it runs");
     // The entry may have been swapped for something else since it was read.
     if (!file.isSameFileAt(folder, name)) return failed(action, "replaced while it was scanned");
     if (action == DetectionAction::Rename) {

@@ -19,6 +19,10 @@ ScanSettings readScanSettings(const std::string& configIni) {
     std::string action = platform::getProfileString(configIni, kSection, "PerformAction", "4");
     if (action == "4") s.action = DetectionAction::Ask;
     else if (action == "1" || action == "2" || action == "3") s.action = detectionActionFromCode(action[0] - '0');
+    else if (action == kDecideAtEndText) {
+        s.action = DetectionAction::Ask;
+        s.decideAtEnd = true;
+    }
 
     std::string size = platform::getProfileString(configIni, kSection, "FileSizeLimit", "10");
     auto number = platform::parseVbNumber(size);
@@ -30,6 +34,12 @@ ScanSettings readScanSettings(const std::string& configIni) {
     s.filterFiles = !flag || *flag == 1;
 
     s.fileFilters = platform::getProfileString(configIni, kSection, "FileFilters", ScanEngine::kDefaultFilter);
+
+    auto threads = platform::parseVbNumber(platform::getProfileString(configIni, kSection, "Threads", ""));
+    const bool wholeInRange = threads && *threads >= 1 &&
+                              *threads <= static_cast<double>(ScanEngine::kMaxThreads) &&
+                              *threads == static_cast<double>(static_cast<int>(*threads));
+    s.threads = wholeInRange ? static_cast<std::size_t>(*threads) : ScanEngine::onlineCores();
 
     platform::QuarantineSettings quarantine = platform::readQuarantineSettings(configIni);
     s.quarantine = quarantine.enabled;
@@ -54,6 +64,7 @@ void applyScanSettings(const ScanSettings& settings, ScanEngine& engine) {
     engine.setFileSizeLimit(settings.fileSizeLimit);
     engine.setFilterFiles(settings.filterFiles);
     engine.setFilter(settings.fileFilters);
+    engine.setThreads(settings.threads);
     applyQuarantineSettings(settings, engine);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -15,6 +16,9 @@ struct ScanSettings {
     // Ask, Heal, Delete or Rename; nullopt when PerformAction names none of
     // them (the engine keeps asking and no option is chosen).
     std::optional<DetectionAction> action;
+    // PerformAction=6, "Report, then decide at the end": the engine asks, and the
+    // window answers for the user and lists the detections when the scan ends.
+    bool decideAtEnd = false;
     std::int32_t fileSizeLimit = 10;
     bool filterFiles = true;
     std::string fileFilters;
@@ -25,6 +29,9 @@ struct ScanSettings {
     // folder); the window loads ClamAV's engine from them.
     bool useClamav = false;
     std::string clamavFolder;
+    // Threads ("1" scans as one thread always did; default, or anything but
+    // a whole number 1..256: one per online core).
+    std::size_t threads = 1;
 };
 
 ScanSettings readScanSettings(const std::string& configIni);
@@ -34,6 +41,7 @@ void applyQuarantineSettings(const ScanSettings& settings, ScanEngine& engine);
 std::uint64_t quarantineBytes(const ScanSettings& settings);
 
 // config.ini text for an engine action ("4" for ask).
+inline constexpr const char* kDecideAtEndText = "6";
 std::string performActionText(DetectionAction action);
 
 }  // namespace vk::scan

@@ -1,13 +1,9 @@
 #include "script/EnumReg.h"
 
 namespace vk::script {
-namespace {
-// RegEnumValueA is called with a 1,024-character name buffer and a 1,024-byte
-// data buffer; a value that does not fit ends the enumeration.
-constexpr std::size_t kNameBuffer = 1024;
-constexpr std::size_t kDataBuffer = 1024;
-}  // namespace
 
+// Every value is enumerated whatever the length of its name or data: a Run
+// entry padded past some buffer must not hide itself and those after it.
 std::optional<std::vector<std::string>> enumRegStringValues(platform::RegHandle root, std::string_view subKey,
                                                             std::uint32_t access) {
     platform::Registry& reg = platform::systemRegistry();
@@ -18,7 +14,6 @@ std::optional<std::vector<std::string>> enumRegStringValues(platform::RegHandle 
         std::string name, data;
         std::uint32_t type = 0;
         if (reg.enumValue(key, index, name, type, data) != platform::kErrorSuccess) break;
-        if (name.size() >= kNameBuffer || data.size() > kDataBuffer) break;
         if (type == platform::kRegSz && !name.empty()) names.push_back(std::move(name));
     }
     reg.closeKey(key);

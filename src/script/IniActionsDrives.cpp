@@ -16,6 +16,7 @@ namespace {
 constexpr std::int32_t kAnyDriveType = 6;
 constexpr std::int32_t kNoSizeLimitMb = 2048;
 constexpr std::int64_t kMegabyte = 1048576;
+constexpr std::string_view kNotFound = "not deleted: not found";
 
 // The drive root joined with a name as the script wrote it.
 std::string rootJoin(const std::string& root, std::string_view name) {
@@ -57,16 +58,26 @@ void ScriptIniEngine::runDisinfectDrives() {
     for (const platform::Drive& drive : drives) {
         bool kindMatches = static_cast<std::int32_t>(drive.type) == driveType || driveType == kAnyDriveType;
         if (!kindMatches || !drive.isReady) continue;
+        // A removable drive's deletions are kept in the quarantine, found only on that drive.
+        const bool keep = drive.type == platform::DriveType::Removable && keeping_.quarantine;
         guard([&] {
             for (const std::string& name : names) {
                 std::string shown = rootJoin(drive.path, name);
                 append("Deleting file: " + shown);
+                if (keep) {
+                    DriveRemoval removal = removeInsideDrive(drive.path, name, keeping_);
+                    if (removal.outcome != kNotFound) append("  " + removal.outcome);
+                    continue;
+                }
                 platform::ResolvedPath ambiguous;
                 clearAttributesAndDeleteInRoot(drive.path, name, &ambiguous);
                 if (ambiguous.kind == platform::ResolvedPath::Kind::Ambiguous) append(ambiguousPathNotice(shown, ambiguous));
             }
+            if (keep) keptDrive_ = drive.path;
             if (runScan) scanDrive(drive.path, recurse);
+            keptDrive_.clear();
         });
+        keptDrive_.clear();
     }
 }
 
@@ -141,7 +152,12 @@ void ScriptIniEngine::checkFileMD5(const std::string& path) {
     if (digest.empty() || scan_.threatMd5Signature.empty()) return;
     if (digest == scan_.threatMd5Signature) {
         append(path + " << Threat detected and neutralized!");
-        clearAttributesAndDelete(path);
+        if (keptDrive_.empty()) {
+            clearAttributesAndDelete(path);
+            return;
+        }
+        DriveRemoval removal = removeInsideDrive(keptDrive_, path, keeping_);
+        append("  " + removal.outcome);
     }
 }
 

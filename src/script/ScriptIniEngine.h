@@ -15,6 +15,7 @@
 #include "platform/FileSystem.h"
 #include "platform/IniProfile.h"
 #include "script/Console.h"
+#include "script/DriveRemoval.h"
 #include "script/RegPath.h"
 #include "tools/ProcessList.h"
 
@@ -53,6 +54,10 @@ public:
     Console& console() { return *console_; }
 
     void setListener(ScriptIniEngineListener* listener) { listener_ = listener; }
+
+    // Where files deleted on removable drives go first, and under which
+    // detection (the script's name); without a call they are deleted for good.
+    void keepRemovals(RemovalKeeping keeping) { keeping_ = std::move(keeping); }
 
     // Runs the script at filePath. The caller has checked that it exists and
     // cleared the console. Never throws.
@@ -139,6 +144,9 @@ private:
     std::string file_;
     std::unique_ptr<platform::IniDocument> script_;  // the running script's text
     ScanSettings scan_;
+    RemovalKeeping keeping_;
+    // The removable drive being scanned, whose deletions are kept; "" otherwise.
+    std::string keptDrive_;
 
     bool folderTableFilled_ = false;
     std::array<std::string, 39> folderTable_;

@@ -5,6 +5,7 @@
 
 #include "platform/FileAttributes.h"
 #include "platform/FileDescriptor.h"
+#include "platform/Quarantine.h"
 
 namespace vk::tools {
 namespace {
@@ -15,7 +16,7 @@ bool sameFile(const struct stat& st, const platform::FileId& identity) {
 
 }  // namespace
 
-bool deleteExecutable(const std::string& path, ExecutableIdentity identity) {
+bool deleteExecutable(const std::string& path, ExecutableIdentity identity, platform::Quarantine* quarantine) {
     if (!identity || path.empty()) return false;
     auto slash = path.rfind('/');
     std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
@@ -28,9 +29,16 @@ bool deleteExecutable(const std::string& path, ExecutableIdentity identity) {
     if (!file || !file.stat(st) || !sameFile(st, *identity)) return false;
     // A read-only flag (vfat, ntfs-3g) would refuse the deletion there.
     platform::setFileAttributes(file.get(), platform::kAttrNormal);
+    std::string kept;
+    if (quarantine) {
+        kept = quarantine->store(file, path, kTerminatedAndDeleted).id;
+        if (kept.empty()) return false;
+    }
     // Checked again by name right before: the entry must still be this file.
     struct stat now {};
-    return dir.statAt(name, now) && sameFile(now, *identity) && dir.unlinkAt(name);
+    if (dir.statAt(name, now) && sameFile(now, *identity) && dir.unlinkAt(name)) return true;
+    if (!kept.empty()) quarantine->remove(kept);
+    return false;
 }
 
 }  // namespace vk::tools

@@ -49,7 +49,7 @@ const ConfigLine kConfigLines[] = {
 constexpr const char* kWinlogon = "Software\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon";
 
 std::string value(platform::RegHandle root, const char* key, const std::string& name) {
-    return regValueText(script::getRegValue(root, key, name));
+    return logValue(regValueText(script::getRegValue(root, key, name)));
 }
 
 void appendRunKey(std::string& log, platform::RegHandle root) {
@@ -57,7 +57,7 @@ void appendRunKey(std::string& log, platform::RegHandle root) {
     auto names = script::enumRegStringValues(root, key, platform::kKeyRead);
     if (!names) return;
     for (const auto& name : *names)
-        if (!name.empty()) appendLogLine(log, name + ": " + value(root, key, name));
+        if (!name.empty()) appendLogLine(log, logValue(name) + ": " + value(root, key, name));
 }
 
 std::string shortDate(std::time_t now) {
@@ -69,6 +69,18 @@ std::string shortDate(std::time_t now) {
 }
 
 }  // namespace
+
+std::string logValue(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        if (c == '\r') out += "\\r";
+        else if (c == '\n') out += "\\n";
+        else if (c == '\0') out += "\\x00";
+        else out += c;
+    }
+    return out;
+}
 
 void appendLogLine(std::string& log, const std::string& line) {
     if (log.empty()) log = line;
@@ -88,7 +100,7 @@ std::string takeSystemSnapshot(ProcessList& processes, std::time_t now) {
     appendLogLine(log, "Running Processes:");
     appendLogLine(log, kLogSeparator);
     processes.refresh();
-    for (std::int64_t i = 0; i <= processes.count(); ++i) appendLogLine(log, processes.exePath(i));
+    for (std::int64_t i = 0; i <= processes.count(); ++i) appendLogLine(log, logValue(processes.exePath(i)));
     appendLogLine(log, kLogSeparator);
     appendLogLine(log, "Startup List");
     appendLogLine(log, kLogSeparator);
@@ -104,7 +116,7 @@ std::string takeSystemSnapshot(ProcessList& processes, std::time_t now) {
     appendLogLine(log, "Linux Autostart");
     appendLogLine(log, kLogSeparator);
     for (const auto& e : listAutostartEntries())
-        appendLogLine(log, e.path + ": " + e.exec + (e.enabled() ? "" : " (disabled)"));
+        appendLogLine(log, logValue(e.path) + ": " + logValue(e.exec) + (e.enabled() ? "" : " (disabled)"));
     appendLogLine(log, kLogSeparator);
     appendLogLine(log, "\r\n");
     appendLogLine(log, "Finished logging.");

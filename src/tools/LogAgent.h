@@ -2,6 +2,7 @@
 
 #include <ctime>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vk::tools {
@@ -9,6 +10,11 @@ namespace vk::tools {
 class ProcessList;
 
 inline constexpr const char* kLogSeparator = "========================================";
+
+// A value (a registry value or name, a process path) as it goes into the
+// snapshot: CR, LF and NUL written as \r, \n and \x00, so that no value can
+// start a line of its own ("Finished logging.") in the log or the window.
+std::string logValue(std::string_view text);
 
 // The snapshot's lines are joined with CR LF.
 void appendLogLine(std::string& log, const std::string& line);

@@ -181,17 +181,15 @@ void ProcessList::refresh() {
             bool deleted = path->ends_with(kDeletedSuffix) && ::stat((procDir + "/exe").c_str(), &image) == 0 &&
                            image.st_nlink == 0;
             Entry entry{static_cast<std::uint32_t>(id), std::move(*path), stat->startTime, executableOf(procDir),
-                        deleted};
+                        deleted, std::nullopt};
             // Under Wine the file that matters is the Windows program, not the loader.
             std::string_view loader = entry.path;
             if (entry.deleted) loader.remove_suffix(kDeletedSuffix.size());
-            if (auto program = wineProgramPath(procDir, std::string(loader))) {
-                struct stat file {};
-                entry.path = std::move(*program);
+            if (auto program = wineProgram(procDir, std::string(loader))) {
+                entry.path = std::move(program->path);
                 entry.deleted = false;
-                entry.executable = ::lstat(entry.path.c_str(), &file) == 0
-                                       ? ExecutableIdentity(platform::FileId::of(file))
-                                       : std::nullopt;
+                entry.executable = program->identity;
+                entry.wine = std::move(program->launch);
             }
             entries_.push_back(std::move(entry));
         }
@@ -231,6 +229,23 @@ bool ProcessList::exeMatches(std::int64_t index, std::string_view path) const {
     std::string_view exe = e->path;
     if (e->deleted) exe.remove_suffix(kDeletedSuffix.size());
     return platform::equalFolded(exe, path);
+}
+
+std::string ProcessList::readablePath(std::int64_t index) const {
+    const Entry* e = entryAt(index);
+    if (!e || e->path.empty()) return {};
+    if (!e->deleted) return exePath(index);
+    // The number may belong to another process by now.
+    const std::string procDir = "/proc/" + std::to_string(e->id);
+    auto stat = readStat(e->id);
+    if (!stat || stat->startTime != e->startTime || !e->executable || executableOf(procDir) != e->executable)
+        return {};
+    return procDir + "/exe";
+}
+
+const WineLaunch* ProcessList::wineLaunch(std::int64_t index) const {
+    const Entry* e = entryAt(index);
+    return e && e->wine ? &*e->wine : nullptr;
 }
 
 ExecutableIdentity ProcessList::executableIdentity(std::int64_t index) const {

@@ -8,6 +8,7 @@
 
 #include "platform/EventPump.h"
 #include "platform/FileDescriptor.h"
+#include "tools/WineProgram.h"
 
 namespace vk::tools {
 
@@ -33,6 +34,12 @@ public:
     // compares file names (letter case ignored); a program whose file was
     // deleted (shown by Linux as "PATH (deleted)") still runs from PATH.
     bool exeMatches(std::int64_t index, std::string_view path) const;
+    // Where the program's bytes can be read: its path, or for a program whose
+    // file was deleted /proc/PID/exe while that process still runs it. "" when
+    // the entry's process has gone.
+    std::string readablePath(std::int64_t index) const;
+    // How a program under Wine was started; nullptr for any other entry.
+    const WineLaunch* wineLaunch(std::int64_t index) const;
     // nullopt for an index outside 0..count() or an executable that could not be examined.
     ExecutableIdentity executableIdentity(std::int64_t index) const;
 
@@ -54,6 +61,7 @@ private:
         std::uint64_t startTime = 0;  // /proc/PID/stat field 22, guards against reuse
         ExecutableIdentity executable;
         bool deleted = false;         // path carries the kernel's " (deleted)"
+        std::optional<WineLaunch> wine;
     };
 
     const Entry* entryAt(std::int64_t index) const;

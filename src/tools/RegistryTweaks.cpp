@@ -75,15 +75,26 @@ void writeTweakText(const TweakText& tweak, const std::string& text) {
     script::setRegValue(text, platform::kRegSz, tweak.key, tweak.valueName, tweak.root);
 }
 
-std::optional<std::string> restartShell(ProcessList& processes,
-                                        const std::function<void(const std::string&)>& start) {
+std::optional<ShellRestart> restartShell(ProcessList& processes,
+                                         const std::function<bool(const ShellCommand&)>& start,
+                                         const std::string& underFolder) {
     processes.refresh();
     for (std::int64_t i = 0; i <= processes.count(); ++i) {
         std::string path = processes.exePath(i);
         if (base::asciiLower(path).find("explorer.exe") == std::string::npos) continue;
+        if (!underFolder.empty() && !path.starts_with(underFolder + "/")) continue;
+        ShellCommand command;
+        if (const WineLaunch* wine = processes.wineLaunch(i)) {
+            // The Windows program's file is no Linux program: Wine starts it.
+            command.program = "wine";
+            command.arguments.push_back(wine->command);
+            command.arguments.insert(command.arguments.end(), wine->arguments.begin(), wine->arguments.end());
+            command.winePrefix = wine->prefix;
+        } else {
+            command.program = path;
+        }
         processes.terminateProcessItem(i);
-        start(path);
-        return path;
+        return ShellRestart{std::move(path), start(command)};
     }
     return std::nullopt;
 }

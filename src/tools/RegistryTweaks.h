@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/Registry.h"
 
@@ -52,10 +53,25 @@ void writeTweak(const TweakCheck& tweak, bool checked);
 std::string readTweakText(const TweakText& tweak);
 void writeTweakText(const TweakText& tweak, const std::string& text);
 
+// A program to start: a Windows program under Wine is started through the
+// "wine" of PATH with its prefix (never a loader the process itself named).
+struct ShellCommand {
+    std::string program;
+    std::vector<std::string> arguments;
+    std::string winePrefix;  // set as WINEPREFIX when not empty
+};
+
+struct ShellRestart {
+    std::string path;      // the shell's file
+    bool started = false;  // whether start succeeded
+};
+
 // Apply Changes: ends the first process whose path contains "explorer.exe"
-// (any case) and starts that executable again through start. The path
-// restarted, or nullopt when no shell runs.
-std::optional<std::string> restartShell(ProcessList& processes,
-                                        const std::function<void(const std::string&)>& start);
+// (any case) and starts it again through start (true when it started).
+// nullopt when no shell runs. With underFolder, only programs in that folder
+// count (so that a test never touches a shell of this machine).
+std::optional<ShellRestart> restartShell(ProcessList& processes,
+                                         const std::function<bool(const ShellCommand&)>& start,
+                                         const std::string& underFolder = {});
 
 }  // namespace vk::tools

@@ -21,6 +21,7 @@ struct StartupEntry {
     std::string keyPath;  // the key that holds the value now; the file for autostart
     std::string name;     // the value name; the file name for autostart
     std::string data;     // the value's data; Exec for autostart
+    std::string loadedName;  // the name when listed: a move back takes it again when it is free
 };
 
 struct StartupLine {
@@ -35,7 +36,9 @@ std::vector<StartupLine> loadStartupList();
 
 // Enables (to Run) or disables (to Run-) an entry. The value is written under
 // its new key first and deleted from the old one only then, so a refused
-// write leaves it where it was. True, with entry updated, when it moved.
+// write leaves it where it was. A value of the same name in the new key is
+// never replaced: the entry takes "NAME (2)" and so on there. True, with
+// entry updated, when it moved.
 bool moveStartupEntry(StartupEntry& entry, bool enable);
 
 }  // namespace vk::tools

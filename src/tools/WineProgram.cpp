@@ -1,10 +1,14 @@
 #include "tools/WineProgram.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string_view>
+#include <vector>
 
 #include "platform/FileDescriptor.h"
 #include "platform/Target.h"
@@ -39,6 +43,65 @@ std::string_view environValue(std::string_view variables, std::string_view name,
     return {};
 }
 
+struct Mapping {
+    platform::FileId identity;
+    std::string path;
+};
+
+// "start-end perms offset major:minor inode   path" per line; the path may
+// hold blanks (a newline comes as \012 and then names no file).
+std::optional<Mapping> parseMapping(std::string_view line) {
+    std::size_t pos = 0;
+    auto field = [&]() -> std::string_view {
+        while (pos < line.size() && line[pos] == ' ') ++pos;
+        std::size_t end = line.find(' ', pos);
+        if (end == std::string_view::npos) end = line.size();
+        std::string_view f = line.substr(pos, end - pos);
+        pos = end;
+        return f;
+    };
+    field();
+    field();
+    field();
+    const std::string device(field());
+    const std::string inode(field());
+    while (pos < line.size() && line[pos] == ' ') ++pos;
+    std::string_view path = line.substr(pos);
+    if (path.empty() || path.front() != '/') return std::nullopt;
+    unsigned major = 0, minor = 0;
+    unsigned long long number = 0;
+    if (std::sscanf(device.c_str(), "%x:%x", &major, &minor) != 2 || std::sscanf(inode.c_str(), "%llu", &number) != 1)
+        return std::nullopt;
+    return Mapping{{static_cast<std::uint64_t>(makedev(major, minor)), number}, std::string(path)};
+}
+
+// The files the process has mapped, in address order.
+std::vector<Mapping> mappings(const std::string& procDir) {
+    std::vector<Mapping> out;
+    const auto maps = readProcFile(procDir + "/maps");
+    if (!maps) return out;
+    std::string_view rest = *maps;
+    while (!rest.empty()) {
+        const std::size_t end = rest.find('\n');
+        // A line cut at the read limit is no line.
+        if (end == std::string_view::npos) break;
+        if (auto mapping = parseMapping(rest.substr(0, end))) out.push_back(std::move(*mapping));
+        rest.remove_prefix(end + 1);
+    }
+    return out;
+}
+
+// The identity of the regular file at path (its last name not followed)
+// when it starts as a Windows executable does.
+std::optional<platform::FileId> windowsExecutable(const std::string& path) {
+    platform::FileDescriptor file = platform::FileDescriptor::open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
+    struct stat st {};
+    char magic[2] = {};
+    if (!file || !file.stat(st) || !S_ISREG(st.st_mode) || file.readFully(magic, 2) != 2) return std::nullopt;
+    if (magic[0] != 'M' || magic[1] != 'Z') return std::nullopt;
+    return platform::FileId::of(st);
+}
+
 }  // namespace
 
 std::optional<std::string> readProcFile(const std::string& path, std::size_t limit) {
@@ -55,7 +118,14 @@ std::optional<std::string> readProcFile(const std::string& path, std::size_t lim
     return text;
 }
 
-std::optional<std::string> wineProgramPath(const std::string& procDir, const std::string& exe) {
+namespace {
+
+struct Claim {
+    std::string path;  // the Unix path of the file argv[0] claims, not yet checked
+    WineLaunch launch;
+};
+
+std::optional<Claim> claimedProgram(const std::string& procDir, const std::string& exe) {
     const std::string_view loader = baseName(exe);
     if (!loader.starts_with("wine")) return std::nullopt;
     const auto cmdline = readProcFile(procDir + "/cmdline");
@@ -67,9 +137,22 @@ std::optional<std::string> wineProgramPath(const std::string& procDir, const std
     if (argv0.empty() || isWineLoader(baseName(argv0))) return std::nullopt;
     if (argv0.starts_with("\\??\\") || argv0.starts_with("\\\\?\\")) argv0.erase(0, 4);
     if (argv0.empty()) return std::nullopt;
+    Claim claim;
+    claim.launch.command = argv0;
+    // The loader pads the command line with empty arguments.
+    for (std::size_t pos = cmdline->find('\0'); pos != std::string::npos && pos + 1 < cmdline->size();) {
+        const std::size_t end = cmdline->find('\0', pos + 1);
+        std::string argument = cmdline->substr(pos + 1, end == std::string::npos ? end : end - pos - 1);
+        if (!argument.empty()) claim.launch.arguments.push_back(std::move(argument));
+        pos = end;
+    }
     // A Unix argv[0] is taken only for a Windows program, so that a process
     // posing as a loader cannot point the inspector at any file it likes.
-    if (argv0.front() == '/') return windowsProgram ? std::optional<std::string>(argv0) : std::nullopt;
+    if (argv0.front() == '/') {
+        if (!windowsProgram) return std::nullopt;
+        claim.path = argv0;
+        return claim;
+    }
     if (argv0.size() < 3 || argv0[1] != ':') return std::nullopt;
 
     const auto variables = readProcFile(procDir + "/environ");
@@ -89,7 +172,35 @@ std::optional<std::string> wineProgramPath(const std::string& procDir, const std
     const platform::ResolvedPath program = platform::resolveWindowsPath(argv0, letters);
     if (program.kind != platform::ResolvedPath::Kind::Found && program.kind != platform::ResolvedPath::Kind::Missing)
         return std::nullopt;
-    return program.path;
+    claim.path = program.path;
+    claim.launch.prefix = prefix.path;
+    return claim;
+}
+
+}  // namespace
+
+std::optional<WineProgram> wineProgram(const std::string& procDir, const std::string& exe) {
+    const auto claimed = claimedProgram(procDir, exe);
+    if (!claimed) return std::nullopt;
+    const auto claimedIdentity = windowsExecutable(claimed->path);
+    const std::vector<Mapping> mapped = mappings(procDir);
+    // The kernel's name, without the links the claim went through; it must
+    // still be that file, and a Windows executable.
+    auto confirmed = [&claimed](const Mapping& m) -> std::optional<WineProgram> {
+        const auto identity = windowsExecutable(m.path);
+        if (!identity || *identity != m.identity) return std::nullopt;
+        return WineProgram{m.path, m.identity, claimed->launch};
+    };
+    if (claimedIdentity)
+        for (const Mapping& m : mapped)
+            if (m.identity == *claimedIdentity) return confirmed(m);
+    // Wine's own programs: the prefix holds a placeholder of the name, the
+    // loader maps the built-in file of that name from Wine's library folder.
+    const std::string_view wanted = baseName(claimed->path);
+    for (const Mapping& m : mapped)
+        if (base::equalsNoCase(baseName(m.path), wanted))
+            if (auto program = confirmed(m)) return program;
+    return std::nullopt;
 }
 
 }  // namespace vk::tools

@@ -1,15 +1,38 @@
 #include <gtest/gtest.h>
 
+#include <QLabel>
+#include <functional>
 #include <QLineEdit>
 
 #include "AppTestSupport.h"
 #include "app/ScanPage.h"
 #include "platform/IniProfile.h"
 #include "support/DnsmasqPeer.h"
+#include "support/LoopbackPeers.h"
 #include "support/SmtpPeer.h"
 
 using namespace vk::app;
 using namespace vk::apptest;
+
+namespace {
+
+// Scans tree from the scan page; whileStatisticsShow runs before OK closes
+// the statistics dialog.
+ScanPage* scanFromTheWindow(MainWindow& w, const vk::test::TempDir& tree, const std::function<void()>& whileStatisticsShow) {
+    w.cmdHeaderClick(MainWindow::kSearchNDestroy);
+    ScanPage* page = w.scanPage();
+    ModalDriver driver;
+    driver.expect("frmStatistics", [&](QWidget* d) {
+        whileStatisticsShow();
+        clickChild(d, "cmdOK");
+    });
+    page->scanDirBox()->setText(QString::fromStdString(tree.str()));
+    clickChild(page, "cmdScanDir");
+    EXPECT_TRUE(driver.allHandled());
+    return page;
+}
+
+}  // namespace
 
 TEST(FarwatchReport, AScanFromTheWindowMailsTheReportAfterTheStatistics) {
     vk::platform::clearProfileCache();
@@ -36,19 +59,8 @@ TEST(FarwatchReport, AScanFromTheWindowMailsTheReportAfterTheStatistics) {
     ScriptedDialogs dialogs;
     MainWindow w(dialogs, StartupOptions{0, std::nullopt});
     ASSERT_TRUE(w.startUp({}));
-    w.cmdHeaderClick(MainWindow::kSearchNDestroy);
-    ScanPage* page = w.scanPage();
-
-    ModalDriver driver;
     bool mailedBeforeStatisticsClosed = true;
-    driver.expect("frmStatistics", [&](QWidget* d) {
-        mailedBeforeStatisticsClosed = smtp.waitForMessage(1, 0);
-        clickChild(d, "cmdOK");
-    });
-    page->scanDirBox()->setText(QString::fromStdString(tree.str()));
-    clickChild(page, "cmdScanDir");
-
-    EXPECT_TRUE(driver.allHandled());
+    ScanPage* page = scanFromTheWindow(w, tree, [&] { mailedBeforeStatisticsClosed = smtp.waitForMessage(1, 0); });
     EXPECT_FALSE(mailedBeforeStatisticsClosed);
     ASSERT_TRUE(smtp.waitForMessage(1));
     const std::string message = smtp.message(1);
@@ -58,5 +70,29 @@ TEST(FarwatchReport, AScanFromTheWindowMailsTheReportAfterTheStatistics) {
                         rule + "\r\nName: Ada Example\r\nAddress: 1 Loop Road\r\nEmail Address: ada@example.net\r\n" +
                         rule + "\r\nFarwatch Log:\r\nWorm.One => " + first.string() + "\r\nWorm.Two => " +
                         second.string() + "\r\n" + rule + "\r\n");
-    EXPECT_TRUE(dialogs.calls().empty());  // the user is told nothing
+    EXPECT_TRUE(dialogs.calls().empty());  // no message box, a status line
+    EXPECT_EQ(page->farwatchStatusLabel()->text(), QStringLiteral("Farwatch report sent."));
+    EXPECT_EQ(w.taskIcon().lastNotification().text, QStringLiteral("Farwatch report sent."));
+}
+
+TEST(FarwatchReport, AReportNotSentIsSaidOnTheScanPageAndInTheTray) {
+    vk::platform::clearProfileCache();
+    vk::test::TempDir configHome;
+    vk::test::ScopedEnv xdg("XDG_CONFIG_HOME", configHome.str().c_str());
+    const std::string config = "[Farwatch]\nNoFillupFormDisplay=1\nEnableFarwatch=1\nSender=scanner@example.com\n"
+                               "Recipient=monitor@example.com\nSmtpHost=127.0.0.1\nSmtpPort=" +
+                               std::to_string(vk::test::freeLoopbackPort()) +
+                               "\n[ScanningOptions]\nFilterFileExtensions=0\nPerformAction=3\n";
+    ProgramHome home({stringSignature("Worm.One", "MARK-ONE-11")}, config);
+    vk::test::TempDir tree;
+    tree.write("first.exe", "MZ MARK-ONE-11");
+    ScriptedDialogs dialogs;
+    MainWindow w(dialogs, StartupOptions{0, std::nullopt});
+    ASSERT_TRUE(w.startUp({}));
+    ScanPage* page = scanFromTheWindow(w, tree, [] {});
+    EXPECT_TRUE(dialogs.calls().empty());
+    const QString said = QStringLiteral("Farwatch report not sent: Connection refused.");
+    EXPECT_EQ(page->farwatchStatusLabel()->text(), said);
+    EXPECT_EQ(w.taskIcon().lastNotification().title, QStringLiteral("Farwatch"));
+    EXPECT_EQ(w.taskIcon().lastNotification().text, said);
 }

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTreeWidget>
 #include <filesystem>
 
@@ -195,6 +196,31 @@ TEST_F(Wizard, AddButtonsRefuseEmptyInputAndDuplicateKeys) {
     list("lvwProcessList")->selectAll();
     click("cmdRemove");
     EXPECT_EQ(list("lvwProcessList")->topLevelItemCount(), 0);
+}
+
+// Enter in a page's input field adds the entry, as its Add button would, and stays.
+TEST_F(Wizard, EnterInAnInputFieldPressesThatPagesAddButton) {
+    box("chkEnableDel")->click();
+    box("chkRegFuncs")->click();
+    struct Case {
+        const char* field;
+        const char* text;
+        const char* list;
+    } cases[] = {{"txtFilename", "C:\\worm.exe", "lvwDeleteList"},
+                 {"txtValueType", "REG_DWORD", "lvwRegChange"},
+                 {"txtRegValue", "HKCU\\Software\\Run\\Worm", "lvwRegDelete"},
+                 {"txtRegKey", "HKCU\\Software\\Worm", "lvwRegDelKey"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        QLineEdit* field = edit(c.field);
+        ASSERT_NE(field, nullptr);
+        const int page = wizard.currentPage();
+        const int before = list(c.list)->topLevelItemCount();
+        field->setText(QString::fromLatin1(c.text));
+        QTest::keyClick(field, Qt::Key_Return);
+        EXPECT_EQ(list(c.list)->topLevelItemCount(), before + 1);
+        EXPECT_EQ(wizard.currentPage(), page);
+    }
 }
 
 TEST_F(Wizard, DigestButtonsAndTheCompileName) {

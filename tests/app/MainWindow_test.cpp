@@ -132,13 +132,16 @@ TEST_F(Program, TrayMenuHasEveryEntryAndLaterOnesAreDisabled) {
     EXPECT_EQ(w->currentPage(), MainWindow::kRegistryTweaks);
 }
 
-TEST(SilentStart, OnlyTheSingleSwitchInAnyCase) {
+// The rest of the arguments are paths to scan.
+TEST(SilentStart, TheSwitchInAnyCaseBesidePaths) {
     EXPECT_TRUE(isSilentStart({"/s"}));
     EXPECT_TRUE(isSilentStart({"/S"}));
     EXPECT_FALSE(isSilentStart({}));
-    EXPECT_FALSE(isSilentStart({"/s", "now"}));
+    EXPECT_TRUE(isSilentStart({"/s", "/media/stick"}));
+    EXPECT_EQ(pathsToScan({"/s", "/media/stick", "/S"}), QStringList{"/media/stick"});
     EXPECT_FALSE(isSilentStart({"-s"}));
     EXPECT_FALSE(isSilentStart({"/silent"}));
+    EXPECT_EQ(pathsToScan({"/silent"}), QStringList{"/silent"});
 }
 
 TEST_F(Program, SlashSStartsHiddenInTheTray) {

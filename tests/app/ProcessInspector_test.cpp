@@ -27,12 +27,14 @@
 #include "app/ProcessInspectorPage.h"
 #include "app/TextFit.h"
 #include "platform/IniProfile.h"
+#include "platform/Quarantine.h"
 #include "checksum/Crc32.h"
 #include "checksum/Md5.h"
 #include "scan/ScanEngine.h"
 #include "support/BackgroundProcess.h"
 #include "support/ChildProcess.h"
 #include "support/PeFixture.h"
+#include "tools/ExecutableRemoval.h"
 #include "tools/ProcessList.h"
 
 using namespace vk::app;
@@ -138,6 +140,31 @@ protected:
         }
     }
     QAction* action(const char* name) const { return page->processMenu()->findChild<QAction*>(QString::fromLatin1(name)); }
+    // A copy of the stand-in that carries the signature's marker: trailing
+    // bytes do not stop a program from running.
+    fs::path markedCopy(const std::string& name) {
+        fs::path marked = vk::test::copyProgram(dir, name);
+        std::FILE* f = std::fopen(marked.c_str(), "ab");
+        EXPECT_NE(f, nullptr);
+        if (f) {
+            std::fputs(kMarker.c_str(), f);
+            std::fclose(f);
+        }
+        return marked;
+    }
+    // Scan file on the selection, the detection ignored: the name it showed.
+    QString scanSelection() {
+        ModalDriver driver;
+        QString shown;
+        driver.expect("frmDetection", [&](QWidget* d) {
+            shown = vk::apptest::child<QLabel>(d, "lblVirusName")->text();
+            vk::apptest::child<QAbstractButton>(d, "optAction3")->click();  // ignore
+            clickChild(d, "cmdOK");
+        });
+        action("mnuScanProcess")->trigger();
+        EXPECT_TRUE(driver.allHandled());
+        return shown;
+    }
 
     ScriptedDialogs dialogs;
     std::unique_ptr<ProgramHome> home;
@@ -324,36 +351,48 @@ TEST_F(ProcessPage, TerminateAndDeleteAsksThenRemovesOnlyTheFilesTheProcessesRan
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_EQ(messages[1].text, QStringLiteral("Cannot terminate process:\r\ngone.exe"));
     EXPECT_EQ(messages[1].title, QStringLiteral("Error Terminating Process"));
+
+    // The deleted program waits in the quarantine and comes back byte for byte.
+    vk::platform::Quarantine quarantine(vk::platform::Quarantine::defaultFolder(), 0);
+    const auto kept = quarantine.list();
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].path, (dir / "tool.exe").string());
+    EXPECT_EQ(kept[0].detection, vk::tools::kTerminatedAndDeleted);
+    EXPECT_EQ(quarantine.restore(kept[0].id), "");
+    EXPECT_EQ(vk::test::readFile(dir / "tool.exe"), vk::test::readFile(vk::test::standInProgram()));
+}
+
+class ProcessPageWithoutQuarantine : public ProcessPage {
+protected:
+    std::string config() override { return "[Farwatch]\nNoFillupFormDisplay=1\n[ScanningOptions]\nQuarantine=0\n"; }
+};
+
+TEST_F(ProcessPageWithoutQuarantine, TerminateAndDeleteDeletesForGood) {
+    auto tool = run("tool.exe");
+    visit();
+    select({"tool.exe"});
+    dialogs.answerMessage(MessageResult::Yes);
+    action("mnuTerminateAndDelete")->trigger();
+    EXPECT_TRUE(tool->reapedByKill());
+    EXPECT_FALSE(fs::exists(dir / "tool.exe"));
+    EXPECT_TRUE(vk::platform::Quarantine(vk::platform::Quarantine::defaultFolder(), 0).list().empty());
 }
 
 TEST_F(ProcessPage, ScanFileRunsTheScannerOnTheExecutable) {
-    fs::path marked = vk::test::copyProgram(dir, "marked.exe");
-    {
-        // Trailing bytes do not stop a program from running.
-        std::FILE* f = std::fopen(marked.c_str(), "ab");
-        ASSERT_NE(f, nullptr);
-        std::fputs(kMarker.c_str(), f);
-        std::fclose(f);
-    }
+    const fs::path marked = markedCopy("marked.exe");
     ChildProcess child(marked);
     ASSERT_TRUE(child.started());
     auto clean = run("clean.exe");
     visit();
     select({"marked.exe", "clean.exe"});
-    ModalDriver driver;
-    QString shown;
-    driver.expect("frmDetection", [&](QWidget* d) {
-        shown = vk::apptest::child<QLabel>(d, "lblVirusName")->text();
-        vk::apptest::child<QAbstractButton>(d, "optAction3")->click();  // ignore
-        clickChild(d, "cmdOK");
-    });
-    action("mnuScanProcess")->trigger();
-    EXPECT_TRUE(driver.allHandled());
-    EXPECT_EQ(shown, QStringLiteral("Worm.Proc"));
+    EXPECT_EQ(scanSelection(), QStringLiteral("Worm.Proc"));
     EXPECT_EQ(w->scanEngine().filesScanned(), 2);
     ASSERT_EQ(w->scanEngine().farwatchLog().size(), 1u);
     EXPECT_EQ(w->scanEngine().farwatchLog()[0].path, marked.string());
     EXPECT_TRUE(fs::exists(marked));
+    // The clean one is said to be clean; the detection had its dialog.
+    ASSERT_EQ(dialogs.messages().size(), 1u);
+    EXPECT_EQ(dialogs.messages()[0].text, QStringLiteral("No threat found in ") + pathOf("clean.exe"));
 }
 
 class ProcessPageSearches : public ProcessPage {
@@ -376,6 +415,28 @@ TEST_F(ProcessPageSearches, SearchesOpenThePrefixFollowedByTheName) {
                                           "http://127.0.0.1:9/lookup?name=odd%26name%231.exe",
                                           "https://www.mcafee.com/blogs/?s=odd%26name%231.exe",
                                           "https://www.processlibrary.com/directory/?files=++++odd%26name%231.exe"}));
+}
+
+// Where nothing can open a folder or a web address, the user is told which.
+TEST_F(ProcessPage, WhenNothingCanOpenItTheMessageNamesIt) {
+    auto a = run("in folder/a.exe");
+    visit();
+    select({"in folder/a.exe"});
+    QList<QUrl> tried;
+    setDesktopOpener([&](const QUrl& url) {
+        tried << url;
+        return false;
+    });
+    action("mnuViewFilePath")->trigger();
+    page->processMenu()->findChild<QMenu*>(QStringLiteral("mnuWebSearch1"))->actions()[0]->trigger();
+    setDesktopOpener({});
+    ASSERT_EQ(tried.size(), 2);
+    EXPECT_EQ(tried[0], QUrl::fromLocalFile(pathOf("in folder")));
+    ASSERT_EQ(dialogs.messages().size(), 2u);
+    EXPECT_EQ(dialogs.messages()[0].text, nothingCanOpenText(tried[0]));
+    EXPECT_TRUE(dialogs.messages()[0].text.contains(pathOf("in folder"))) << dialogs.messages()[0].text.toStdString();
+    EXPECT_TRUE(dialogs.messages()[1].text.contains(QStringLiteral("https://www.google.com/search?q=a.exe")))
+        << dialogs.messages()[1].text.toStdString();
 }
 
 TEST_F(ProcessPage, WithoutAFileManagerTheFolderIsOpened) {
@@ -413,11 +474,27 @@ TEST_F(ProcessPage, TheFileManagerShowsTheFileAndItsProperties) {
     action("mnuViewFilePath")->trigger();
     action("mnuViewProperties2")->trigger();
     EXPECT_TRUE(QTest::qWaitFor([&] { return done.count() == 3; }, 10000));
-    const QString uriA = QUrl::fromLocalFile(pathOf("with space/a.exe")).toString();
-    const QString uriB = QUrl::fromLocalFile(pathOf("b.exe")).toString();
+    const QString uriA = QUrl::fromLocalFile(pathOf("with space/a.exe")).toString(QUrl::FullyEncoded);
+    const QString uriB = QUrl::fromLocalFile(pathOf("b.exe")).toString(QUrl::FullyEncoded);
     EXPECT_EQ(manager.calls, (QStringList{"ShowItems " + uriA, "ShowItemProperties " + uriA,
                                           "ShowItemProperties " + uriB}));
     EXPECT_TRUE(recorder.urls.isEmpty());
+
+    // A name in no valid UTF-8 reaches the file manager byte for byte.
+    auto latin = run("d\xe9p\xf4t/caf\xe9.exe");
+    visit();
+    QTreeWidgetItem* item = line(vk::app::fromBytes((dir / "d\xe9p\xf4t/caf\xe9.exe").string()));
+    ASSERT_NE(item, nullptr);
+    view->clearSelection();
+    view->setCurrentItem(item);
+    item->setSelected(true);
+    manager.calls.clear();
+    done.clear();
+    action("mnuViewFilePath")->trigger();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return done.count() == 1; }, 10000));
+    EXPECT_EQ(manager.calls, QStringList{"ShowItems " + QUrl::fromLocalFile(QString::fromStdString(dir.str())).toString(
+                                                           QUrl::FullyEncoded) +
+                                         "/d%E9p%F4t/caf%E9.exe"});
 }
 
 namespace {
@@ -471,6 +548,71 @@ TEST_F(ProcessPage, ViewInfoShowsTheFileAndItsDigestsAfterTheWindowOpens) {
     EXPECT_EQ(submitted, pathOf("info target"));
 }
 
+// What View info of the line of path shows once the digests are in.
+struct InfoShown {
+    std::string path;
+    QString name, size, crc, md5;
+};
+InfoShown viewInfoOf(ProcessInspectorPage* page, QTreeWidget* view, QTreeWidgetItem* item) {
+    view->clearSelection();
+    view->setCurrentItem(item);
+    item->setSelected(true);
+    ModalDriver driver;
+    InfoShown shown;
+    driver.expect("frmProcessInfo", [&](QWidget* d) {
+        auto* info = static_cast<ProcessInfoDialog*>(d);
+        shown.path = info->path();
+        shown.name = label(d, "lblFilename");
+        shown.size = label(d, "lblFileSize");
+        EXPECT_TRUE(QTest::qWaitFor([info] { return info->digestsShown(); }, 20000));
+        shown.crc = label(d, "lblCRC32");
+        shown.md5 = label(d, "lblMD5");
+        clickChild(d, "cmdClose");
+    });
+    clickChild(page, "cmdViewInfo");
+    EXPECT_TRUE(driver.allHandled());
+    return shown;
+}
+
+// Malware often deletes its file once it runs: the line says so, and the
+// program is still read, through its process, by View info and Scan file.
+TEST_F(ProcessPage, ADeletedProgramIsShownAsDeletedAndStillInspectedAndScanned) {
+    const fs::path marked = markedCopy("vanishing.exe");
+    const std::string bytes = vk::test::readFile(marked);
+    ChildProcess child(marked);
+    ASSERT_TRUE(child.started());
+    fs::remove(marked);
+    visit();
+    QTreeWidgetItem* item = line(pathOf("vanishing.exe") + QStringLiteral(" (deleted)"));
+    ASSERT_NE(item, nullptr);
+    const InfoShown info = viewInfoOf(page, view, item);
+    EXPECT_EQ(info.name, QStringLiteral("vanishing.exe (deleted)"));
+    EXPECT_FALSE(info.size.isEmpty());
+    EXPECT_EQ(info.crc, digestsOf(bytes).first);
+    EXPECT_EQ(info.md5, digestsOf(bytes).second);
+
+    EXPECT_EQ(scanSelection(), QStringLiteral("Worm.Proc"));
+    EXPECT_EQ(w->scanEngine().filesScanned(), 1);
+}
+
+// A name in no valid UTF-8 (a Latin-1 stick, say) is shown, read and handed
+// to the desktop byte for byte.
+TEST_F(ProcessPage, AFileNameThatIsNoUtf8IsInspectedAndOpened) {
+    const std::string folder = "d\xe9p\xf4t";
+    const fs::path program = vk::test::copyProgram(dir, folder + "/caf\xe9.exe");
+    const std::string bytes = vk::test::readFile(program);
+    ChildProcess child(program);
+    ASSERT_TRUE(child.started());
+    visit();
+    QTreeWidgetItem* item = line(vk::app::fromBytes(program.string()));
+    ASSERT_NE(item, nullptr);
+    const InfoShown info = viewInfoOf(page, view, item);
+    EXPECT_EQ(info.path, program.string());
+    EXPECT_FALSE(info.size.isEmpty());
+    EXPECT_EQ(info.crc, digestsOf(bytes).first);
+    EXPECT_EQ(info.md5, digestsOf(bytes).second);
+}
+
 TEST(ProcessInfoWindow, AWindowsProgramShowsItsVersionAndItsOwnIcon) {
     TempDir dir;
     vk::test::PeBuilder builder(dir);
@@ -486,7 +628,7 @@ TEST(ProcessInfoWindow, AWindowsProgramShowsItsVersionAndItsOwnIcon) {
     DesktopShell shell(nullptr, QDBusConnection(QStringLiteral("vk-no-bus")));
     WebSearches searches;
     for (int i = 0; i < 4; ++i) searches[static_cast<std::size_t>(i)] = {QStringLiteral("S%1").arg(i), QStringLiteral("https://search%1.example/?q=").arg(i)};
-    ProcessInfoDialog info(nullptr, QString::fromStdString(exe.string()), searches, shell);
+    ProcessInfoDialog info(nullptr, exe.string(), searches, shell);
     EXPECT_EQ(info.windowTitle(), QStringLiteral("Process Info"));
     const std::pair<const char*, const char*> fields[] = {
         {"lblFileVersion", "3.1.4.1"},      {"lblFileDescription", "Setup"},   {"lblLegalCopyright", "(C) Example"},
@@ -523,7 +665,7 @@ TEST(ProcessInfoWindow, ALargeFileGetsItsSizeAndKeepsTheWindowResponsive) {
         ::close(fd);
     }
     DesktopShell shell(nullptr, QDBusConnection(QStringLiteral("vk-no-bus")));
-    ProcessInfoDialog info(nullptr, QString::fromStdString(big.string()), WebSearches{}, shell);
+    ProcessInfoDialog info(nullptr, big.string(), WebSearches{}, shell);
     EXPECT_EQ(label(&info, "lblFileSize"), QStringLiteral("65536 Kb"));
     EXPECT_EQ(label(&info, "lblFileVersion"), QString());
     int ticks = 0;
@@ -548,7 +690,8 @@ TEST_F(ProcessPage, AProgramUnderWineIsInspectedEndedAndDeletedByItsWindowsFile)
     fs::create_directories(dir / "prefix" / "dosdevices");
     fs::create_symlink("../drive_c", dir / "prefix" / "dosdevices" / "c:");
     const fs::path loader = vk::test::copyProgram(dir, "loader/wine64-preloader");
-    ChildProcess wine(loader, {"C:\\WINDOWS\\Evil.exe", "30"}, {"WINEPREFIX=" + (dir / "prefix").string()});
+    ChildProcess wine(loader, {"C:\\WINDOWS\\Evil.exe", "--map", program.string(), "30"},
+                      {"WINEPREFIX=" + (dir / "prefix").string()});
     ASSERT_TRUE(wine.started());
     visit();
     QTreeWidgetItem* item = line(QString::fromStdString(program.string()));

@@ -7,8 +7,10 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QElapsedTimer>
 #include <QTest>
 #include <QTreeWidget>
+#include <cstdio>
 #include <filesystem>
 
 #include "AppTestSupport.h"
@@ -137,22 +139,27 @@ TEST_F(ScanProgram, StopEndsALongScanAndTheStatisticsFollow) {
     auto w = start(home);
     ScanPage* page = w->scanPage();
     bool pressed = false;
-    w->eventPump().setAfterPump([&] {
+    QTimer watch;
+    watch.setInterval(1);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
         if (!pressed && w->scanEngine().filesScanned() >= 40) {
             pressed = true;
             // The same button, now "Stop", pressed while the scan runs.
             clickChild(page, "cmdScanDir");
         }
     });
+    watch.start();
     ModalDriver driver;
     QString scannedText;
+    bool saysStopped = false;
     driver.expect("frmStatistics", [&](QWidget* d) {
         scannedText = label(d, "lblFileScanned");
+        saysStopped = child<QLabel>(d, "lblStopped") != nullptr;
         clickChild(d, "cmdOK");
     });
     page->scanDirBox()->setText(QString::fromStdString(tree.str()));
     clickChild(page, "cmdScanDir");
-    w->eventPump().setAfterPump({});
+    watch.stop();
 
     ASSERT_TRUE(pressed);
     EXPECT_TRUE(driver.allHandled());
@@ -160,8 +167,62 @@ TEST_F(ScanProgram, StopEndsALongScanAndTheStatisticsFollow) {
     EXPECT_GE(scanned, 40);
     EXPECT_LT(scanned, kFiles);
     EXPECT_EQ(scannedText, QString::number(scanned));
+    EXPECT_TRUE(saysStopped);
     EXPECT_FALSE(page->scanning());
     EXPECT_EQ(child<QPushButton>(page, "cmdScanDir")->text(), QStringLiteral("&Start Scanning!"));
+}
+
+TEST_F(ScanProgram, TheWindowKeepsTurningDuringALongScanAndStopEndsIt) {
+    ProgramHome home({stringSignature("Worm.Test", kMarker)},
+                     std::string(kAllFiles) + "FileSizeLimit=1000\nThreads=2\n");
+    TempDir tree;
+    for (int i = 0; i < 400; ++i) tree.write("small/f" + std::to_string(i) + ".bin", std::string(4096, 's'));
+    // Large files, slow to read and match whatever the machine: sparse, so the test stays small on disk.
+    constexpr int kLarge = 6;
+    for (int i = 0; i < kLarge; ++i) {
+        auto big = tree.write("large/big" + std::to_string(i) + ".bin", "");
+        std::filesystem::resize_file(big, 160u * 1048576u);
+    }
+    auto w = start(home);
+    ScanPage* page = w->scanPage();
+
+    // The longest wait between two turns of the window's event loop while the scan runs.
+    QElapsedTimer clock;
+    clock.start();
+    qint64 lastTurn = -1, longestGap = 0, stoppedAt = -1, endedAt = -1;
+    bool animated = false;
+    QTimer turns;
+    turns.setInterval(1);
+    QObject::connect(&turns, &QTimer::timeout, [&] {
+        const qint64 now = clock.elapsed();
+        if (!page->scanning()) {
+            if (stoppedAt >= 0 && endedAt < 0) endedAt = now;
+            lastTurn = -1;
+            return;
+        }
+        if (lastTurn >= 0) longestGap = std::max(longestGap, now - lastTurn);
+        lastTurn = now;
+        animated = animated || page->animationFrame() != 0;
+        // Once the animation has moved, the same button stops the scan.
+        if (animated && stoppedAt < 0) {
+            stoppedAt = now;
+            clickChild(page, "cmdScanDir");
+        }
+    });
+    turns.start();
+    ModalDriver driver;
+    driver.expect("frmStatistics", [&](QWidget* d) { clickChild(d, "cmdOK"); });
+    page->scanDirBox()->setText(QString::fromStdString(tree.str()));
+    clickChild(page, "cmdScanDir");
+    turns.stop();
+
+    EXPECT_TRUE(driver.allHandled());
+    ASSERT_TRUE(animated) << "the scan ended before the animation's first step";
+    EXPECT_FALSE(page->scanning());
+    // Not every large file was read: the scan ended at the Stop.
+    EXPECT_LT(w->scanEngine().bytesScanned(), static_cast<std::uint64_t>(kLarge) * 160u * 1048576u);
+    std::printf("[ window ] longest event-loop gap during the scan: %lld ms; Stop to the scan's end: %lld ms\n",
+                static_cast<long long>(longestGap), static_cast<long long>(endedAt - stoppedAt));
 }
 
 TEST_F(ScanProgram, SettingsLoadFromConfigAndEveryChangeIsWritten) {
@@ -169,16 +230,22 @@ TEST_F(ScanProgram, SettingsLoadFromConfigAndEveryChangeIsWritten) {
         const char* performAction;
         int checked;  // -1: none
         int engineAction;
+        const char* threads;     // the Threads line, if any
+        std::size_t engineThreads;  // 0: one per online core
     };
-    for (const Case& c : {Case{"4", 0, 0}, Case{"1", 1, 1}, Case{"3", 3, 3}, Case{"0", -1, 0}, Case{"x", -1, 0}}) {
+    for (const Case& c : {Case{"4", 0, 0, "Threads=3\n", 3}, Case{"1", 1, 1, "", 0}, Case{"3", 3, 3, "Threads=1\n", 1},
+                          Case{"6", 4, 0, "", 0}, Case{"0", -1, 0, "Threads=0\n", 0},
+                          Case{"x", -1, 0, "Threads=2.5\n", 0}}) {
         SCOPED_TRACE(c.performAction);
         std::string config = std::string("[Farwatch]\nNoFillupFormDisplay=1\n[ScanningOptions]\nPerformAction=") +
-                             c.performAction + "\nFileSizeLimit=abc\nFilterFileExtensions=0\nFileFilters= exe;com \n";
+                             c.performAction + "\nFileSizeLimit=abc\nFilterFileExtensions=0\nFileFilters= exe;com \n" +
+                             c.threads;
         ProgramHome home({stringSignature("Worm.Test", kMarker)}, config);
         auto w = start(home);
         QWidget* s = w->page(MainWindow::kSndSettings);
-        for (int i = 0; i < 4; ++i)
+        for (int i = 0; i < 5; ++i)
             EXPECT_EQ(child<QRadioButton>(s, ("optActions" + std::to_string(i)).c_str())->isChecked(), i == c.checked);
+        EXPECT_EQ(w->scanSettingsPage()->decideAtEnd(), c.checked == 4);
         EXPECT_EQ(vk::scan::detectionActionCode(w->scanEngine().neutralizeMethods()), c.engineAction);
         EXPECT_EQ(child<QComboBox>(s, "cboFileSize")->currentText(), QStringLiteral("1"));
         EXPECT_EQ(w->scanEngine().fileSizeLimit(), 1);
@@ -188,6 +255,7 @@ TEST_F(ScanProgram, SettingsLoadFromConfigAndEveryChangeIsWritten) {
         EXPECT_FALSE(filter->isEnabled());
         EXPECT_TRUE(filter->isReadOnly());
         EXPECT_EQ(w->scanEngine().filter(), "exe;com");
+        EXPECT_EQ(w->scanEngine().threads(), c.engineThreads ? c.engineThreads : vk::scan::ScanEngine::onlineCores());
         EXPECT_EQ(readFile(home.configIni()), config);  // nothing written at start-up
     }
 
@@ -198,11 +266,14 @@ TEST_F(ScanProgram, SettingsLoadFromConfigAndEveryChangeIsWritten) {
     const std::string ini = home.configIni();
     auto key = [&](const char* k) { return vk::platform::getProfileString(ini, "ScanningOptions", k, "<none>"); };
     EXPECT_EQ(key("PerformAction"), "<none>");
-    const char* written[4] = {"4", "1", "2", "3"};
-    for (int i : {2, 0, 3, 1}) {
+    // Deciding at the end, the engine asks and the window answers.
+    const char* written[5] = {"4", "1", "2", "3", "6"};
+    const int engineCode[5] = {0, 1, 2, 3, 0};
+    for (int i : {2, 4, 0, 3, 1}) {
         child<QRadioButton>(s, ("optActions" + std::to_string(i)).c_str())->click();
         EXPECT_EQ(key("PerformAction"), written[i]);
-        EXPECT_EQ(vk::scan::detectionActionCode(w->scanEngine().neutralizeMethods()), i);
+        EXPECT_EQ(vk::scan::detectionActionCode(w->scanEngine().neutralizeMethods()), engineCode[i]);
+        EXPECT_EQ(w->scanSettingsPage()->decideAtEnd(), i == 4);
     }
     child<QRadioButton>(s, "optScan0")->click();
     EXPECT_EQ(key("FilterFileExtensions"), "0");
@@ -395,13 +466,17 @@ TEST_F(ScanProgram, FailedActionsAndUnreadFilesAreListedInTheStatistics) {
     EXPECT_TRUE(fs::exists(infected));
     EXPECT_EQ(healed, QStringLiteral("n/a"));
     EXPECT_EQ(failedCaption, QStringLiteral("Could not delete:"));
-    // One line per name: the newline is shown, not obeyed.
-    EXPECT_EQ(failed, QStringList{QString::fromStdString(tree.str()) + QStringLiteral("/sub/worm\u240Aname.exe")});
+    // One line per name, with the reason: the newline is shown, not obeyed.
+    ASSERT_EQ(failed.size(), 1);
+    EXPECT_TRUE(failed[0].startsWith(QString::fromStdString(tree.str()) +
+                                     QStringLiteral("/sub/worm\u240Aname.exe: no copy could be kept in the quarantine")))
+        << failed[0].toStdString();
 
     ScanCounters counters{5, 0, 0, 0, 0, 2, {}};
     StatisticsDialog stats(nullptr, counters);
     EXPECT_EQ(label(&stats, "lblFilesNotScanned"), QStringLiteral("2"));
     EXPECT_EQ(child<QListWidget>(&stats, "lstFailedActions"), nullptr);
+    EXPECT_EQ(child<QLabel>(&stats, "lblStopped"), nullptr);  // a scan that ran to its end
     StatisticsDialog none(nullptr, ScanCounters{});
     EXPECT_EQ(label(&none, "lblFilesNotScanned"), QStringLiteral("n/a"));
 }

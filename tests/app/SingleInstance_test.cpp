@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "AppTestSupport.h"
+#include "app/LaunchArguments.h"
 #include "app/SingleInstance.h"
 #include "platform/IniProfile.h"
 #include "support/RunProgram.h"
@@ -28,9 +29,10 @@ struct RuntimeFolder {
 };
 
 // Starts the real program and serves the event loop until it ends.
-int runProgramWhileServing(const QStringList& arguments, QString* output) {
+int runProgramWhileServing(const QStringList& arguments, QString* output, const QString& folder = {}) {
     const std::string bin = vk::test::builtProgram("vandrelkast");
     QProcess child;
+    if (!folder.isEmpty()) child.setWorkingDirectory(folder);
     child.start(QString::fromStdString(bin), arguments);
     if (!child.waitForStarted(10000)) return -2;
     QElapsedTimer timer;
@@ -60,8 +62,78 @@ TEST(CommandLine, HelpAndVersionNeedNoDisplay) {
     EXPECT_EQ(version.out, "vandrelkast (VandrelKast) 1.4.0 Beta\n");
     auto help = vk::test::runProgram(bin, {"--help"}, noDisplay);
     EXPECT_EQ(help.status, 0) << help.err;
-    EXPECT_TRUE(help.out.starts_with("Usage: vandrelkast [--target T] [--user NAME] [/s]\n")) << help.out;
+    EXPECT_TRUE(help.out.starts_with("Usage: vandrelkast [--target T] [--user NAME] [/s] [PATH...]\n")) << help.out;
     EXPECT_NE(help.out.find("/s "), std::string::npos);
+}
+
+// Without a display Qt's platform plugin would abort; a wrong line never gets there.
+TEST(CommandLine, AWrongOptionPrintsTheUsageAndExits2WithoutADisplay) {
+    const std::string bin = vk::test::builtProgram("vandrelkast");
+    if (bin.empty()) GTEST_SKIP() << "VANDRELKAST_TEST_BIN is not set";
+    const std::vector<std::pair<std::string, std::string>> noDisplay = {
+        {"QT_QPA_PLATFORM", ""}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}};
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    for (const Case& c : std::vector<Case>{{{"--bogus"}, "vandrelkast: unknown option --bogus\n"},
+                                           {{"/s", "-x", "folder"}, "vandrelkast: unknown option -x\n"},
+                                           {{"--target"}, "vandrelkast: --target needs a value\n"}}) {
+        auto run = vk::test::runProgram(bin, c.args, noDisplay);
+        EXPECT_EQ(run.status, 2) << c.args[0] << run.err;
+        EXPECT_TRUE(run.err.starts_with(c.message + "Usage: vandrelkast ")) << run.err;
+        EXPECT_TRUE(run.out.empty());
+    }
+}
+
+TEST(CommandLine, ArgumentsAreReadBeforeQtStarts) {
+    struct Case {
+        std::vector<std::string> args;
+        bool silent;
+        std::vector<std::string> paths;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {{}, false, {}, ""},
+        {{"/S"}, true, {}, ""},
+        {{"a.exe", "/s", "dir/"}, true, {"a.exe", "dir/"}, ""},
+        {{"--target=wine:/p", "--user", "Bob", "x"}, false, {"x"}, ""},
+        {{"-platform", "offscreen", "x"}, false, {"x"}, ""},
+        {{"--", "--bogus", "/s"}, false, {"--bogus", "/s"}, ""},
+        {{"--bogus"}, false, {}, "unknown option --bogus"},
+        {{"--user"}, false, {}, "--user needs a value"},
+    };
+    for (const Case& c : cases) {
+        const LaunchArguments parsed = parseLaunchArguments(c.args);
+        EXPECT_EQ(parsed.silent, c.silent);
+        EXPECT_EQ(parsed.paths, c.paths);
+        EXPECT_EQ(parsed.error, c.error);
+    }
+    const LaunchArguments target = parseLaunchArguments({"--target=wine:/p", "--user", "Bob"});
+    EXPECT_EQ(target.target, std::optional<std::string>("wine:/p"));
+    EXPECT_EQ(target.user, std::optional<std::string>("Bob"));
+}
+
+// Relative paths are made absolute before the hand-over: the running copy has
+// another current folder.
+TEST(SingleInstance, PathsOfASecondStartReachTheRunningCopyAbsolute) {
+    if (vk::test::builtProgram("vandrelkast").empty()) GTEST_SKIP() << "VANDRELKAST_TEST_BIN is not set";
+    ProgramHome home({stringSignature("Worm.Test", "VK-TEST-WORM-7f3a")});
+    RuntimeFolder runtime;
+    TempDir here;
+    here.write("sub/file.exe", "x");
+    SingleInstance running(home.configIni());
+    ASSERT_TRUE(running.claim({}));
+    QSignalSpy spy(&running, &SingleInstance::activated);
+
+    QString output;
+    EXPECT_EQ(runProgramWhileServing({QStringLiteral("sub/file.exe"), QStringLiteral("/tmp")}, &output,
+                                     QString::fromStdString(here.str())),
+              0)
+        << output.toStdString();
+    ASSERT_EQ(spy.count(), 1);
+    EXPECT_EQ(spy[0][0].toStringList(),
+              (QStringList{QString::fromStdString((here / "sub/file.exe").string()), QStringLiteral("/tmp")}));
 }
 
 TEST(SingleInstance, ASecondStartHandsItsArgumentsOverAndEnds) {

@@ -5,6 +5,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <chrono>
 #include <filesystem>
 
 #include "AppTestSupport.h"
@@ -14,6 +15,7 @@
 #include "app/XpProgressBar.h"
 #include "platform/IniProfile.h"
 #include "support/FtpPeer.h"
+#include "support/LoopbackPeers.h"
 
 using namespace vk::app;
 using namespace vk::apptest;
@@ -136,4 +138,35 @@ TEST_F(SubmitPage, TheStandAloneDialogSubmitsTheSameWayAndCloses) {
     EXPECT_TRUE(sawDialog);
     ASSERT_EQ(dialogs.messages().size(), 1u);
     EXPECT_EQ(dialogs.messages()[0].title, QStringLiteral("Submission Complete"));
+}
+
+// A server that accepts and never answers: the page says what it is doing,
+// Cancel ends it at once, and the message says so.
+TEST_F(SubmitPage, CancelEndsASilentServersWaitAtOnce) {
+    vk::test::SilentTcpPeer silent;
+    vk::platform::writeProfileString(home.configIni(), "SubmitSamples", "Server",
+                                     "127.0.0.1:" + std::to_string(silent.port()));
+    fill(page, QString::fromStdString(work.write("odd.exe", "MZ").string()), QStringLiteral("Ann"),
+         QStringLiteral("Street 1"), QStringLiteral("Odd"));
+    auto* cancel = child<QPushButton>(page, "cmdCancel");
+    EXPECT_FALSE(cancel->isEnabled());
+    QString seen;
+    int pumps = 0;
+    window->eventPump().setAfterPump([&] {
+        if (++pumps == 5) {
+            seen = child<QLabel>(page, "lblSubmitStatus")->text();
+            EXPECT_TRUE(cancel->isEnabled());
+            cancel->click();
+        }
+    });
+    const auto start = std::chrono::steady_clock::now();
+    clickChild(page, "cmdSendFile");
+    window->eventPump().setAfterPump({});
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_EQ(seen, QStringLiteral("Connecting to 127.0.0.1..."));
+    ASSERT_EQ(dialogs.messages().size(), 1u);
+    EXPECT_EQ(dialogs.messages()[0].text, QStringLiteral("File submission cancelled."));
+    EXPECT_EQ(dialogs.messages()[0].title, QStringLiteral("Submission Cancelled"));
+    EXPECT_EQ(child<QLabel>(page, "lblSubmitStatus")->text(), QStringLiteral("Cancelled."));
+    EXPECT_FALSE(cancel->isEnabled());
 }

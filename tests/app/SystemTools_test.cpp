@@ -359,10 +359,43 @@ TEST_F(SystemTools, RunDialogStartsPrograms) {
     auto target = runTarget(fromBytes(script.string()) + QStringLiteral(" hello"));
     EXPECT_EQ(target.kind, RunTarget::Kind::Program);
     ASSERT_TRUE(openRunTarget(target));
-    for (int i = 0; i < 200 && !fs::exists(dir / "ran"); ++i) QTest::qWait(10);
-    EXPECT_EQ(readFile(dir / "ran"), "hello\n");
+    // The script writes its file once it ran; the machine may be loaded.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return fs::exists(dir / "ran") && readFile(dir / "ran") == "hello\n"; }, 30000));
     EXPECT_EQ(runTarget(QStringLiteral("sh -c true")).kind, RunTarget::Kind::Program);
     EXPECT_EQ(runTarget(QStringLiteral("no-such-program-here.doc")).kind, RunTarget::Kind::Url);
+}
+
+// Every file on an ntfs-3g or exFAT stick carries the executable bit: only
+// ELF programs and #! scripts run, a document is opened by the desktop, and
+// what nothing could open is said in an error box.
+TEST_F(SystemTools, RunDialogOpensDocumentsAndSaysWhatItCouldNotOpen) {
+    vk::test::TempDir dir;
+    const auto doc = dir.write("report.doc", "just a document");
+    const auto broken = dir.write("broken", std::string("\x7f" "ELF") + std::string(60, '\0'));
+    for (const auto& file : {doc, broken}) fs::permissions(file, fs::perms::owner_all);
+    EXPECT_EQ(runTarget(fromBytes(doc.string())).kind, RunTarget::Kind::Url);
+    EXPECT_EQ(runTarget(fromBytes(broken.string())).kind, RunTarget::Kind::Program);
+
+    DesktopUrls desktop;
+    RunDialog dialog(nullptr, dialogs);
+    dialog.show();
+    auto* name = child<QLineEdit>(&dialog, "txtFilename");
+    name->setText(fromBytes(doc.string()));
+    clickChild(&dialog, "cmdOK");
+    EXPECT_EQ(desktop.recorder.urls, std::vector<QUrl>{QUrl::fromLocalFile(fromBytes(doc.string()))});
+    EXPECT_TRUE(dialogs.messages().empty());
+    EXPECT_FALSE(dialog.isVisible());
+
+    dialog.show();
+    name->setText(fromBytes(broken.string()));
+    clickChild(&dialog, "cmdOK");
+    ASSERT_EQ(dialogs.messages().size(), 1u);
+    EXPECT_EQ(dialogs.messages()[0].text, QStringLiteral("VandrelKast could not open \"") + fromBytes(broken.string()) +
+                                              QStringLiteral("\"."));
+    EXPECT_EQ(dialogs.messages()[0].icon, MessageIcon::Critical);
+    EXPECT_EQ(dialogs.messages()[0].title, QStringLiteral("VandrelKast Run"));
+    // The dialog stays for another name.
+    EXPECT_TRUE(dialog.isVisible());
 }
 
 TEST_F(SystemTools, AboutWindowTextsLinksAndHover) {

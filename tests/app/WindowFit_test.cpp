@@ -12,6 +12,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QTest>
+#include <QWindow>
 #include <cstdlib>
 #include <fstream>
 
@@ -182,6 +183,10 @@ TEST(WindowFitChild, WindowAndButtonsInsideTheScreen) {
     ASSERT_TRUE(w);
     const QRect screen = w->screen()->availableGeometry();
     ASSERT_LT(screen.height(), 560);  // the scale took effect
+    // Set, not left to Qt: unset, a scaled base of -2 reached the window manager.
+    ASSERT_NE(w->windowHandle(), nullptr);
+    EXPECT_EQ(w->windowHandle()->baseSize(), QSize(0, 0));
+    EXPECT_EQ(w->windowHandle()->sizeIncrement(), QSize(1, 1));
     EXPECT_TRUE(screen.contains(w->geometry())) << w->width() << "x" << w->height();
     for (int page = 0; page < MainWindow::kPageCount; ++page) {
         w->cmdHeaderClick(page);

@@ -7,6 +7,7 @@
 
 #include "checksum/Crc32.h"
 #include "checksum/Md5.h"
+#include "support/ChildProcess.h"
 #include "support/PeFixture.h"
 #include "support/RunProgram.h"
 #include "support/TempDir.h"
@@ -102,6 +103,19 @@ TEST_F(VkInfo, ControlCharactersInNamesAreEscaped) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("Filename: evil\\x1B]0;title\\x07.exe\n"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
+}
+
+// Malware deletes its file once it runs: the process still has it.
+TEST_F(VkInfo, ADeletedRunningProgramIsReadThroughItsProcess) {
+    const fs::path program = vk::test::copyProgram(dir, "vanished");
+    const std::string bytes = vk::test::readFile(program);
+    vk::test::ChildProcess child(program);
+    ASSERT_TRUE(child.started());
+    fs::remove(program);
+    auto r = run({"/proc/" + std::to_string(child.pid()) + "/exe"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("Filename: vanished (deleted)\nPath: " + dir.str() + "\n", 0), 0u) << r.out;
+    EXPECT_NE(r.out.find(digestLines(bytes)), std::string::npos) << r.out;
 }
 
 TEST_F(VkInfo, UsageVersionAndNoArguments) {

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <string>
 
+#include "platform/linux/RegistryStore.h"
 #include "support/RunProgram.h"
 #include "support/TempDir.h"
 
@@ -51,6 +52,68 @@ TEST_F(VkLog, PrintsTheSnapshotWithCrLfLineEnds) {
     for (std::size_t i = 0; i < r.out.size(); ++i) {
         if (r.out[i] == '\n') {
             ASSERT_TRUE(i > 0 && r.out[i - 1] == '\r') << i;
+        }
+    }
+}
+
+// Values are the other party's: they may hold escape sequences, line ends
+// that forge lines of the log, and NUL bytes.
+class HostileValues : public VkLog {
+protected:
+    void SetUp() override {
+        VkLog::SetUp();
+        if (program.empty()) return;
+        vk::platform::RegistryStore store((dir / "registry").string());
+        auto put = [&](vk::platform::RegHandle root, const char* key, const std::string& name, const std::string& data) {
+            vk::platform::RegHandle h = 0;
+            ASSERT_EQ(store.createKey(root, key, vk::platform::kKeyAllAccess, h), vk::platform::kErrorSuccess);
+            ASSERT_EQ(store.setValue(h, name, vk::platform::kRegSz, data + '\0'), vk::platform::kErrorSuccess);
+            store.closeKey(h);
+        };
+        const char* run = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+        put(vk::platform::kHkeyCurrentUser, run, "Title", "\x1b]0;owned\x07" "C:\\t.exe");
+        put(vk::platform::kHkeyCurrentUser, run, "Forger",
+            "C:\\f.exe\r\n" + std::string(40, '=') + "\r\n\r\n\r\nFinished logging.");
+        put(vk::platform::kHkeyCurrentUser, run, "Nul", std::string("C:\\n.exe\0\r\nFinished logging.", 28));
+        put(vk::platform::kHkeyCurrentUser, run, "Bell\x07", "C:\\b.exe");
+    }
+    static std::size_t linesFinished(const std::string& out) {
+        std::size_t count = 0;
+        for (std::size_t at = out.find("Finished logging."); at != std::string::npos;
+             at = out.find("Finished logging.", at + 1))
+            if (at >= 2 && out.compare(at - 2, 2, "\r\n") == 0) ++count;
+        return count;
+    }
+};
+
+TEST_F(HostileValues, IntoAFileNoValueStartsALineOfItsOwn) {
+    auto file = dir / "snap.txt";
+    auto r = run({file.string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string out = vk::test::readFile(file);
+    EXPECT_EQ(linesFinished(out), 1u);
+    EXPECT_NE(out.find("\r\nForger: C:\\f.exe\\r\\n" + std::string(40, '=') + "\\r\\n\\r\\n\\r\\nFinished logging.\r\n"),
+              std::string::npos);
+    EXPECT_NE(out.find("\r\nNul: C:\\n.exe\r\n"), std::string::npos);
+    // The file keeps the text as it is otherwise: the escape sequence stays.
+    EXPECT_NE(out.find("\r\nTitle: \x1b]0;owned\x07" "C:\\t.exe\r\n"), std::string::npos);
+    EXPECT_EQ(out.find('\0'), std::string::npos);
+}
+
+TEST_F(HostileValues, OnATerminalNoControlCharacterGetsThrough) {
+    auto r = vk::test::runProgramOnTerminal(program, {},
+                                           {{"VANDRELKAST_REGISTRY", (dir / "registry").string()},
+                                            {"XDG_CONFIG_HOME", (dir / "config").string()},
+                                            {"XDG_CONFIG_DIRS", (dir / "xdg").string()},
+                                            {"VANDRELKAST_TARGET", "local"}});
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(linesFinished(r.out), 1u);
+    EXPECT_NE(r.out.find("\r\nTitle: \\x1B]0;owned\\x07C:\\t.exe\r\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\r\nBell\\x07: C:\\b.exe\r\n"), std::string::npos);
+    for (char c : r.out) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c != '\r' && c != '\n') {
+            EXPECT_FALSE(byte < 0x20 || byte == 0x7f) << static_cast<int>(byte);
         }
     }
 }

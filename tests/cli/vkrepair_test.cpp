@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/Quarantine.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -28,11 +29,12 @@ protected:
     }
 
     // Runs vkrepair with the given arguments (already quoted) in a clean
-    // environment: its own registry store and no drives.
+    // environment: its own registry store, its own quarantine and no drives.
     Result run(const std::string& args, const std::string& drives = "") {
         auto out = dir / "stdout";
         auto err = dir / "stderr";
-        std::string cmd = "env VANDRELKAST_REGISTRY='" + (dir / "registry").string() + "' VANDRELKAST_DRIVES='" +
+        std::string cmd = "env VANDRELKAST_REGISTRY='" + (dir / "registry").string() + "' XDG_DATA_HOME='" +
+                          (dir / "data").string() + "' VANDRELKAST_DRIVES='" +
                           drives + "' '" + program_.string() + "' " + args + " >'" + out.string() + "' 2>'" +
                           err.string() + "'";
         int raw = std::system(cmd.c_str());
@@ -41,6 +43,12 @@ protected:
         r.out = vk::test::readFile(out);
         r.err = vk::test::readFile(err);
         return r;
+    }
+
+    // The one item of the run's quarantine.
+    std::string keptId() const {
+        auto items = vk::platform::Quarantine((dir / "data/vandrelkast/quarantine").string(), 1 << 20).list();
+        return items.size() == 1 ? items[0].id : "(" + std::to_string(items.size()) + " items)";
     }
 
     vk::test::TempDir dir;
@@ -64,6 +72,7 @@ TEST_F(VkRepair, PrintsEachConsoleLineWithLfEndings) {
                      "\n" + rule + "\nRestoring Windows Registry to its original state...\n" + rule + "\n"
                      "\n" + rule + "\nDisinfecting connected drives...\n" + rule + "\n"
                      "Deleting file: " + (dir / "drive").string() + "/autorun.inf\n"
+                     "  kept in the quarantine as " + keptId() + "\n"
                      "\n\nCopying AutoRepair log to clipboard...\n"
                      "\nRepair finished.\n"
                      "Your computer is now disinfected is now free from Foo.\n\n");

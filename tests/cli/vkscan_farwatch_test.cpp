@@ -3,6 +3,7 @@
 #include "scan/DatabaseFile.h"
 #include "scan/SignatureDatabase.h"
 #include "support/DnsmasqPeer.h"
+#include "support/HostilePeer.h"
 #include "support/LoopbackPeers.h"
 #include "support/RunProgram.h"
 #include "support/SmtpPeer.h"
@@ -79,4 +80,47 @@ TEST_F(VkScanFarwatch, SaysWhyNothingWasSent) {
     EXPECT_NE(refused.err.find("vkscan: Farwatch report not sent: Connection refused."), std::string::npos)
         << refused.err;
     EXPECT_EQ(refused.status, 1);
+}
+
+// A detected file's name cannot add mail commands to the report, even on a
+// server that ends the data at a bare LF.
+TEST_F(VkScanFarwatch, AFileNameCannotInjectCommands) {
+    vk::test::HostilePeer smtp("smtp-lenient");
+    if (!smtp.failure().empty()) GTEST_SKIP() << smtp.failure();
+    const std::string evil =
+        tree.write("x\n.\r\nMAIL FROM:<ada@example.net>\r\nRCPT TO:<spam@example.org>\r\nDATA\r\n", "CLI-MARK-TWO")
+            .string();
+    home.write("config.ini", "[Farwatch]\nNoFillupFormDisplay=1\nEnableFarwatch=1\nName=Ada\n"
+                             "Sender=scanner@example.com\nRecipient=monitor@example.com\nSmtpHost=127.0.0.1\nSmtpPort=" +
+                                 std::to_string(smtp.port()) + "\n");
+    auto r = vk::test::runProgram(program_, {"--farwatch", "--action", "report", first, evil},
+                                  {{"VANDRELKAST_HOME", home.str()}, {"XDG_CONFIG_HOME", home.str()}});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("vkscan: Farwatch report sent\n"), std::string::npos) << r.err;
+    EXPECT_EQ(smtp.messageCount(), 1) << smtp.commands();
+    EXPECT_EQ(smtp.commands().find("spam@example.org"), std::string::npos) << smtp.commands();
+    EXPECT_NE(smtp.message(1).find("Worm.Two => " + tree.str() +
+                                   "/x\\n.\\r\\nMAIL FROM:<ada@example.net>\\r\\nRCPT TO:<spam@example.org>\\r\\n"
+                                   "DATA\\r\\n\r\n"),
+              std::string::npos)
+        << smtp.message(1);
+}
+
+// A server that hangs up under TLS is a report not sent, said once; the
+// program is never ended by SIGPIPE.
+TEST_F(VkScanFarwatch, AServerThatHangsUpUnderTlsIsOneFailure) {
+    for (const char* mode : {"smtp-starttls-close", "smtp-tls-data-close"}) {
+        SCOPED_TRACE(mode);
+        vk::test::HostilePeer smtp(mode);
+        if (!smtp.failure().empty()) GTEST_SKIP() << smtp.failure();
+        auto r = run("NoFillupFormDisplay=1\nEnableFarwatch=1\nName=Ada\nSender=scanner@example.com\n"
+                     "Recipient=monitor@example.com\nTlsVerify=0\nSmtpHost=127.0.0.1\nSmtpPort=" +
+                     std::to_string(smtp.port()) + "\n");
+        EXPECT_EQ(r.status, 1) << r.err;
+        std::size_t first = r.err.find("Farwatch report not sent: ");
+        ASSERT_NE(first, std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("Farwatch report not sent: ", first + 1), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("Farwatch report sent"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("certificate"), std::string::npos) << r.err;
+    }
 }

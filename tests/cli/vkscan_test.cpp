@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -150,6 +151,47 @@ TEST_F(VkScan, ALinkNamedHereIsFollowedOneInsideATreeIsNot) {
     EXPECT_EQ(r.out, (tree / "linkdir/target.exe").string() + ": Test.Marker FOUND\n  left in place\n");
 }
 
+TEST_F(VkScan, AnyNumberOfThreadsPrintsTheSameLinesInTheSameOrder) {
+    std::string first;
+    for (const char* threads : {"1", "2", "8"}) {
+        SCOPED_TRACE(threads);
+        TempDir copy, outside;
+        for (int i = 0; i < 80; ++i) {
+            std::string body(static_cast<std::size_t>((i * 7919) % 400000), 'x');
+            if (i % 6 == 0) body += "VKSCAN-TEST-MARK";
+            copy.write("f" + std::to_string(i % 5) + "/g" + std::to_string(i % 4) + "/n" + std::to_string(i) + ".exe", body);
+        }
+        std::string deep = "deep";
+        for (int level = 1; level <= 70; ++level) {
+            deep += "/d";
+            if (level % 30 == 0) copy.write(deep + "/w.exe", "VKSCAN-TEST-MARK");
+        }
+        std::filesystem::create_symlink(outside.write("victim.exe", "VKSCAN-TEST-MARK"), copy / "f1/link.exe");
+        std::filesystem::create_directory_symlink(outside.path(), copy / "f2/linkdir");
+        ASSERT_EQ(::mkfifo((copy / "f3/pipe.exe").c_str(), 0600), 0);
+        auto r = run({"--threads", threads, "--action=rename", copy.str()});
+        EXPECT_EQ(r.status, 1) << r.err;
+        // The same text but for the folder's name and the time taken.
+        std::string text = r.out + "--\n" + r.err;
+        for (auto at = text.find(copy.str()); at != std::string::npos; at = text.find(copy.str(), at))
+            text.replace(at, copy.str().size(), "TREE");
+        text.erase(text.find("Time:"), text.find('\n', text.find("Time:")) - text.find("Time:"));
+        if (first.empty()) {
+            first = text;
+            EXPECT_NE(first.find("TREE/f0/g0/n0.exe: Test.Marker FOUND\n  renamed to TREE/f0/g0/n0.exe.vir\n"),
+                      std::string::npos)
+                << first;
+            EXPECT_NE(first.find("Files infected: 16\n"), std::string::npos) << first;
+            EXPECT_EQ(first.find("victim"), std::string::npos);
+        } else {
+            EXPECT_EQ(text, first);
+        }
+    }
+    auto bad = run({"--threads=0", tree.str()});
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_EQ(bad.err, "vkscan: --threads takes a whole number from 1 to 256\nTry 'vkscan --help'.\n");
+}
+
 TEST_F(VkScan, ANameCannotForgeALineOrReachTheTerminal) {
     auto bad = tree.write("evil\n/x: Fake.Worm FOUND\r\t\033[2J\\.exe", "VKSCAN-TEST-MARK");
     auto r = run({"--no-summary", tree.str()});
@@ -292,6 +334,19 @@ TEST_F(VkScan, ErrorsExitTwo) {
     auto help = run({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("Usage: vkscan"), std::string::npos);
+}
+
+TEST_F(VkScan, AFifoOrDeviceNamedHereIsNotReadAndExitsTwo) {
+    const std::string fifo = (tree / "pipe").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& path : {fifo, std::string("/dev/zero")}) {
+        // A time limit of its own: a scan that opened the FIFO would wait for a writer.
+        auto r = vk::test::runProgram("/usr/bin/timeout", {"-s", "KILL", "60", program_, path},
+                                      {{"VANDRELKAST_HOME", home.str()}, {"XDG_DATA_HOME", data.str()}});
+        EXPECT_EQ(r.status, 2) << path << "\n" << r.out << r.err;
+        EXPECT_NE(r.err.find(path + ": cannot be read (not a regular file)\n"), std::string::npos) << r.err;
+        EXPECT_NE(r.out.find("Files scanned:  0"), std::string::npos) << r.out;
+    }
 }
 
 }  // namespace

@@ -81,7 +81,10 @@ TEST_F(VkSubmit, SubmitsAndReportsFailures) {
     serveFrom(peer, "wrong");
     auto failed = run({sample, "--name", "Cy", "--address", "2 Lane", "--reason", "R"});
     EXPECT_EQ(failed.status, 1);
-    EXPECT_EQ(failed.err.substr(0, failed.err.find('\n') + 1),
-              "vksubmit: File submission failed. The server might be experiencing technical problems right now. \n");
+    EXPECT_TRUE(failed.err.starts_with("vksubmit: Connecting to 127.0.0.1...\n")) << failed.err;
+    EXPECT_NE(failed.err.find("\nvksubmit: File submission failed. The server might be experiencing technical problems "
+                              "right now. \nvksubmit: Connecting to 127.0.0.1 failed: 530 "),
+              std::string::npos)
+        << failed.err;
     EXPECT_NE(failed.err.find("InternetConnect error code: 12003 Message: 530 "), std::string::npos) << failed.err;
 }

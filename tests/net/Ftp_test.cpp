@@ -13,6 +13,7 @@
 
 #include "net/Ftp.h"
 #include "support/FtpPeer.h"
+#include "support/HostilePeer.h"
 #include "support/TempDir.h"
 
 using vk::net::Ftp;
@@ -287,4 +288,30 @@ TEST(FtpClient, UnreachableServersFailWithTheirReason) {
     // Nothing is sent without a connection.
     EXPECT_FALSE(ftp.createFtpDirectory("x"));
     EXPECT_EQ(ftp.getLastErrorMessage(), "CreateFTPDirectory error code: 6 Message: The handle is invalid.");
+}
+
+// A server that keeps saying "wait" or drips its reply line by line cannot
+// stretch the wait: the whole reply has one deadline.
+TEST(FtpClient, RepliesAreBoundedAsAWhole) {
+    struct Case {
+        const char* mode;
+        const char* error;
+    } cases[] = {
+        {"ftp-endless-1xx",
+         "InternetConnect error code: 12111 Message: The FTP operation was not completed because the session was "
+         "aborted"},
+        {"ftp-drip", "InternetConnect error code: 12002 Message: The operation timed out"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        vk::test::HostilePeer peer(c.mode);
+        if (!peer.failure().empty()) GTEST_SKIP() << peer.failure();
+        Ftp ftp;
+        ftp.setTimeout(std::chrono::seconds(2));
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(ftp.openConnection("127.0.0.1", "u", "p", static_cast<std::uint16_t>(peer.port())));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(3500));
+        EXPECT_EQ(ftp.getLastErrorMessage(), c.error);
+        EXPECT_FALSE(ftp.connected());
+    }
 }

@@ -48,8 +48,11 @@ TEST(MailEncoding, MessagePreparation) {
         {"", ""},
         {"plain", "plain"},
         {".starts\r\nmid.dle\r\n.", "..starts\r\nmid.dle\r\n.."},
-        {"a\rb", "a\rb"},
+        {"a\rb", "a\r\nb"},
         {"unix\n.dot\n", "unix\r\n..dot\r\n"},
+        // A bare line end inside CR LF text cannot end the data early.
+        {"x\n.\r\nMAIL FROM:<evil@example.com>\r\n", "x\r\n..\r\nMAIL FROM:<evil@example.com>\r\n"},
+        {"a\r\nb\r.\nc\r\r\n", "a\r\nb\r\n..\r\nc\r\n\r\n"},
         {std::string(2000, 'x'), std::string(998, 'x') + "\r\n" + std::string(998, 'x') + "\r\n" + "xxxx"},
         {std::string(990, 'a') + " " + std::string(20, 'b'), std::string(990, 'a') + " \r\n" + std::string(20, 'b')},
     };
@@ -61,12 +64,44 @@ TEST(MailEncoding, AddressAndDomainChecks) {
         const char* address;
         bool valid;
     } cases[] = {
-        {"user@example.com", true},  {"@example.de", true},     {"user@localhost", false},
-        {"a@b@example.com", false},  {"user@10.1.2.3", true},   {"user@240.1.2.3", false},
-        {"user@host.om", true},      {"user@host.xyz", false},  {"user@256.1.1.1.com", true},
-        {"user@", false},            {"user@example.", true},   {"nodomain", false},
+        // the classic domains
+        {"user@example.com", true},
+        {"@example.de", true},
+        {"user@host.om", true},
+        {"user@mail.example.co.uk", true},
+        // domains newer than any list
+        {"ana@studio.dev", true},
+        {"x@shop.online", true},
+        {"user@host.xyz", true},
+        {"me@my-site.photography", true},
+        // internationalised, in their ASCII form
+        {"kim@xn--bcher-kva.example", true},
+        {"kim@example.xn--p1ai", true},
+        {"kim@example.xn--", false},
+        // IPv4 literals as before
+        {"user@10.1.2.3", true},
+        {"user@240.1.2.3", false},
+        {"user@256.1.1.1", false},
+        {"user@256.1.1.1.com", true},
+        // not domains
+        {"user@localhost", false},
+        {"a@b@example.com", false},
+        {"user@", false},
+        {"user@example.", false},
+        {"user@.example.com", false},
+        {"user@exa mple.com", false},
+        {"user@-host.com", false},
+        {"user@host-.com", false},
+        {"user@host.c", false},
+        {"user@host.c0m", false},
+        {"user@host_name.com", false},
+        {"nodomain", false},
     };
     for (const auto& c : cases) EXPECT_EQ(isValidEmailAddress(c.address), c.valid) << c.address;
+    EXPECT_TRUE(isValidDomain(std::string(63, 'a') + ".com"));
+    EXPECT_FALSE(isValidDomain(std::string(64, 'a') + ".com"));
+    EXPECT_FALSE(isValidDomain(std::string(250, 'a').replace(60, 1, ".").replace(120, 1, ".").replace(180, 1, ".") +
+                               ".com"));
     EXPECT_TRUE(isValidIPv4("239.255.255.255"));
     EXPECT_FALSE(isValidIPv4("1.2.3"));
     EXPECT_FALSE(isValidIPv4("1.2.3.256"));

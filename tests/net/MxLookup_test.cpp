@@ -180,6 +180,25 @@ TEST(MxLookup, HostileServersGiveNoResult) {
     }
 }
 
+TEST(MxLookup, OnlyTheServerAskedCanAnswer) {
+    vk::test::UdpPeer peer(
+        [](const std::string& q) {
+            // Sent after the forged answer, so it queues behind it.
+            DnsReplyBuilder r(questionOf(q));
+            r.mx("mx.example.test", 10);
+            return r.bytes();
+        },
+        [](const std::string& q) {
+            DnsReplyBuilder r(questionOf(q));
+            r.mx("mail.attacker.test", 1);
+            return r.bytes();
+        });
+    MxLookup mx;
+    mx.setSettings(serverAt(peer.port()));
+    EXPECT_EQ(mx.lookup("example.test"), "mx.example.test");
+    EXPECT_EQ(peer.received(), 1);
+}
+
 TEST(MxLookup, ReverseLookupOfLoopback) {
     EXPECT_FALSE(MxLookup::reverseLookup("127.0.0.1").empty());
     EXPECT_EQ(MxLookup::reverseLookup("not an address"), "");

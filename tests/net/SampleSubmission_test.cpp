@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <regex>
@@ -11,6 +12,7 @@
 #include "net/SampleSubmission.h"
 #include "platform/IniProfile.h"
 #include "support/FtpPeer.h"
+#include "support/LoopbackPeers.h"
 #include "support/TempDir.h"
 
 using namespace vk::net;
@@ -103,7 +105,7 @@ TEST_F(Submission, SendsTheSampleAndItsDescriptionIntoANewFolder) {
     if (!FtpPeer::available()) GTEST_SKIP() << "python3-pyftpdlib is not installed";
     FtpPeer peer(root);
     ASSERT_TRUE(peer.running()) << peer.log();
-    struct Counter : FtpEvents {
+    struct Counter : SubmissionEvents {
         void fileTransferProgress(std::int64_t current, std::int64_t total) override {
             last = {current, total};
             ++calls;
@@ -139,7 +141,8 @@ TEST_F(Submission, AnyFailedStepIsTheOneFailureMessage) {
     auto infoRefused = SampleSubmission().submit(form, settingsFor(refusing));
     EXPECT_EQ(infoRefused.outcome, SubmissionResult::Outcome::Failed);
     EXPECT_EQ(infoRefused.message,
-              "File submission failed. The server might be experiencing technical problems right now. ");
+              "File submission failed. The server might be experiencing technical problems right now. \r\n\r\n"
+              "Sending the description failed: 550 Not here.");
     EXPECT_TRUE(fs::exists(root / "incoming" / infoRefused.remoteFolder / "sample.exe"));
     EXPECT_NE(infoRefused.ftpError.find("550 Not here."), std::string::npos) << infoRefused.ftpError;
     EXPECT_TRUE(entries(runtime).empty());
@@ -148,7 +151,8 @@ TEST_F(Submission, AnyFailedStepIsTheOneFailureMessage) {
     badLogin.password = "wrong";
     auto login = SampleSubmission().submit(form, badLogin);
     EXPECT_EQ(login.outcome, SubmissionResult::Outcome::Failed);
-    EXPECT_EQ(login.message, infoRefused.message);
+    EXPECT_TRUE(login.message.starts_with(std::string(kSubmissionFailed) + "\r\n\r\nConnecting to 127.0.0.1 failed: 530 "))
+        << login.message;
     EXPECT_TRUE(login.ftpError.starts_with("InternetConnect error code: 12003 Message: 530 "));
 }
 
@@ -199,4 +203,63 @@ TEST(SubmissionSettingsFile, KeysOverrideTheBuiltInDefaults) {
     EXPECT_EQ(s.user, "me");
     EXPECT_EQ(s.password, "pw");
     EXPECT_EQ(s.folder, "/in");
+}
+
+TEST(SubmissionNames, TheDescriptionHasCrLfThroughout) {
+    SubmissionForm form{"x", "Ann\nExample", "1 Main Street\r\nSpringfield", "It hid my folders.\nShortcuts\reverywhere.\n"};
+    EXPECT_EQ(descriptionText(form),
+              "Name: Ann\r\nExample\r\nAddress: 1 Main Street\r\nSpringfield\r\nReason:\r\nIt hid my folders.\r\n"
+              "Shortcuts\r\neverywhere.\r\n\r\n");
+}
+
+// What the window shows: each step as it starts, the one that failed and
+// why, and a Cancel that ends the transfer at once.
+TEST_F(Submission, StepsTimeOutAndCancel) {
+    struct Steps : SubmissionEvents {
+        std::vector<std::string> seen;
+        void step(const std::string& text) override { seen.push_back(text); }
+    };
+    struct StopAfter : vk::platform::EventPump {
+        int pumps = 0, limit;
+        explicit StopAfter(int n) : limit(n) {}
+        void pump() override { ++pumps; }
+        bool stopRequested() const override { return pumps >= limit; }
+    };
+    vk::test::SilentTcpPeer silent;  // accepts and never answers
+    SubmissionSettings settings;
+    settings.server = "127.0.0.1";
+    settings.port = static_cast<std::uint16_t>(silent.port());
+
+    Steps steps;
+    SampleSubmission timingOut(&steps);
+    timingOut.setTimeout(std::chrono::milliseconds(500));
+    auto timedOut = timingOut.submit(form, settings);
+    EXPECT_EQ(timedOut.outcome, SubmissionResult::Outcome::Failed);
+    EXPECT_EQ(timedOut.message, std::string(kSubmissionFailed) +
+                                    "\r\n\r\nConnecting to 127.0.0.1 failed: The operation timed out");
+    EXPECT_EQ(steps.seen, std::vector<std::string>{"Connecting to 127.0.0.1..."});
+
+    StopAfter cancel(3);  // Cancel pressed a moment into the wait
+    SampleSubmission cancelled(nullptr, &cancel);
+    const auto start = std::chrono::steady_clock::now();
+    auto stopped = cancelled.submit(form, settings);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_EQ(stopped.outcome, SubmissionResult::Outcome::Cancelled);
+    EXPECT_EQ(stopped.message, "File submission cancelled.");
+    EXPECT_TRUE(stopped.ftpError.ends_with("The operation was canceled")) << stopped.ftpError;
+}
+
+TEST_F(Submission, EachStepIsSaidAsItStarts) {
+    if (!FtpPeer::available()) GTEST_SKIP() << "python3-pyftpdlib is not installed";
+    FtpPeer peer(root);
+    ASSERT_TRUE(peer.running()) << peer.log();
+    struct Steps : SubmissionEvents {
+        std::vector<std::string> seen;
+        void step(const std::string& text) override { seen.push_back(text); }
+    } steps;
+    auto result = SampleSubmission(&steps).submit(form, settingsFor(peer));
+    ASSERT_EQ(result.outcome, SubmissionResult::Outcome::Submitted) << result.ftpError;
+    EXPECT_EQ(steps.seen, (std::vector<std::string>{"Connecting to 127.0.0.1...",
+                                                    "Creating the folder " + result.remoteFolder + "...",
+                                                    "Sending the file...", "Sending the description..."}));
 }

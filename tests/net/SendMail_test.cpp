@@ -12,6 +12,7 @@
 
 #include "DnsReplyBuilder.h"
 #include "net/MailEncoding.h"
+#include "support/HostilePeer.h"
 #include "support/LoopbackPeers.h"
 #include "support/SmtpPeer.h"
 #include "support/TempDir.h"
@@ -131,7 +132,7 @@ TEST(SendMail, MimeAttachmentsAndEncodedWords) {
     ASSERT_TRUE(peer.waitForMessage(1));
     EXPECT_NE(peer.meta(1).find("to=one@example.org,two@example.net"), std::string::npos);
     const std::string m = peer.message(1);
-    EXPECT_NE(m.find("To: =?ISO-8859-1?B?QWRhIE38bGxlcg==?= <one@example.org>,\r\n\t\"two@example.net\" "
+    EXPECT_NE(m.find("To: =?ISO-8859-1?B?QWRhIE38bGxlcg==?= <one@example.org>, \r\n\t\"two@example.net\" "
                      "<two@example.net>\r\n"),
               std::string::npos);
     EXPECT_NE(m.find("Subject: =?ISO-8859-1?B?"), std::string::npos);
@@ -496,4 +497,94 @@ TEST(SendMailFaults, RepliesInPiecesAreReadWhole) {
     c.mail.send();
     EXPECT_TRUE(c.events.failures.empty()) << (c.events.failures.empty() ? "" : c.events.failures[0]);
     EXPECT_EQ(c.events.successes, 1);
+}
+
+TEST(SendMailHostile, ABareLineEndCannotEndTheMessageEarly) {
+    vk::test::HostilePeer peer("smtp-lenient");
+    SKIP_WITHOUT(peer);
+    Client c(peer.port());
+    c.mail.setMessage("infected: x\n.\r\nMAIL FROM:<victim@example.com>\r\nRCPT TO:<spam@example.net>\r\nDATA\r\n"
+                      "Subject: injected\r\n\r\nbuy now\r.\rQUIT");
+    c.mail.send();
+    ASSERT_TRUE(c.events.failures.empty()) << c.events.failures.front();
+    EXPECT_EQ(c.events.successes, 1);
+    EXPECT_EQ(peer.messageCount(), 1) << peer.commands();
+    EXPECT_EQ(peer.commands().find("victim"), std::string::npos) << peer.commands();
+    const std::string m = peer.message(1);
+    EXPECT_NE(m.find("infected: x\r\n.\r\nMAIL FROM:<victim@example.com>\r\n"), std::string::npos) << m;
+    EXPECT_NE(m.find("buy now\r\n.\r\nQUIT"), std::string::npos) << m;
+}
+
+TEST(SendMailHostile, ARefusedQuitAfterTheMessageIsNoFailure) {
+    vk::test::HostilePeer peer("smtp-quit-refuse");
+    SKIP_WITHOUT(peer);
+    Client c(peer.port());
+    c.mail.setMessage("one report");
+    c.mail.send();
+    EXPECT_TRUE(c.events.failures.empty()) << c.events.failures.front();
+    EXPECT_EQ(c.events.successes, 1);
+    EXPECT_TRUE(c.events.sawStatus("The server answered QUIT with: 554 Not now"));
+    EXPECT_EQ(peer.messageCount(), 1);
+}
+
+// A server that hangs up in the middle of TLS gives one failure, never
+// SIGPIPE (which would end this test program).
+TEST(SendMailHostile, AServerThatHangsUpUnderTlsFailsOnce) {
+    for (const char* mode : {"smtp-starttls-close", "smtp-tls-data-close"}) {
+        SCOPED_TRACE(mode);
+        vk::test::HostilePeer peer(mode);
+        SKIP_WITHOUT(peer);
+        Client c(peer.port());
+        c.mail.setUseStartTls(true);
+        c.mail.setTlsVerify(false);
+        c.mail.setMessage(std::string(200000, 'x'));
+        c.mail.send();
+        EXPECT_EQ(c.events.successes, 0);
+        ASSERT_EQ(c.events.failures.size(), 1u);
+        EXPECT_EQ(c.events.failures[0].find("certificate"), std::string::npos) << c.events.failures[0];
+        EXPECT_EQ(c.mail.socket().state(), kSckClosed);
+    }
+}
+
+TEST(SendMailHostile, AHostThatNeverAnswersTheConnectionIsBoundedAsAWhole) {
+    vk::test::BlackHolePort hole;
+    SKIP_WITHOUT(hole);
+    struct Case {
+        long timeout, retries;
+        double limit, bound;
+    } cases[] = {
+        {2, 3, 60, 6},   // ConnectTimeout x ConnectRetry, without restarts or a greeting wait
+        {40, 10, 2, 2},  // the phase limit caps it
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.bound);
+        Client c(hole.port());
+        c.mail.setConnectTimeout(k.timeout);
+        c.mail.setConnectRetry(k.retries);
+        c.mail.setConnectPhaseLimit(k.limit);
+        c.mail.setMessage("never");
+        auto start = std::chrono::steady_clock::now();
+        c.mail.send();
+        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_GE(seconds, k.bound - 0.2);
+        EXPECT_LT(seconds, k.bound + 1.5);
+        EXPECT_EQ(c.events.successes, 0);
+        ASSERT_EQ(c.events.failures.size(), 1u);
+        EXPECT_EQ(c.events.failures[0], "Timeout occurred: no connection to 127.0.0.1 within " +
+                                            std::to_string(static_cast<long>(k.bound)) + " seconds\r\n");
+    }
+}
+
+TEST(SendMailHostile, AHostThatHangsUpBeforeTheGreetingIsSaidAtOnce) {
+    vk::test::HostilePeer peer("smtp-hangup");
+    SKIP_WITHOUT(peer);
+    Client c(peer.port());
+    c.mail.setConnectTimeout(30);
+    c.mail.setMessage("never");
+    auto start = std::chrono::steady_clock::now();
+    c.mail.send();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_EQ(c.events.successes, 0);
+    ASSERT_EQ(c.events.failures.size(), 1u);
+    EXPECT_EQ(c.events.failures[0], "The host 127.0.0.1 closed the connection without a greeting\r\n");
 }

@@ -1,7 +1,12 @@
 #include "net/SocketMaster.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 #include <memory>
 #include <string>
@@ -119,6 +124,40 @@ TEST(SocketMaster, RefusedConnectionEndsInErrorState) {
     EXPECT_EQ(events.errorNumber, kWsaConnectionRefused);
     EXPECT_EQ(events.errorText, "Connection refused.");
     EXPECT_EQ(events.errorSource, "CSocketMaster.PostSocket");
+}
+
+// In a network namespace of its own (loopback down) no local address can
+// reach ::1: connect raises 10049 to its caller rather than an Error event.
+TEST(SocketMaster, NoUsableLocalAddressRaises10049) {
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::alarm(10);
+        if (::unshare(CLONE_NEWUSER | CLONE_NEWNET) != 0) ::_exit(77);
+        Recorder events;
+        SocketMaster client(&events);
+        try {
+            client.connect(std::string("::1"), SocketValue(static_cast<std::int32_t>(80)));
+        } catch (const platform::RuntimeError& e) {
+            bool right = e.number() == 10049 && e.description() == "Cannot assign requested address." &&
+                         e.source() == "CSocketMaster.ConnectToIP" && events.errorNumber == 0;
+            ::_exit(right ? 0 : 2);
+        }
+        ::_exit(1);
+    }
+    int status = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (::waitpid(child, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+            FAIL() << "the child did not end";
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no user and network namespace for this user";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: no error raised, 2: another error or an Error event too";
 }
 
 TEST(SocketMaster, DataArrivalReportsTheBufferedTotal) {

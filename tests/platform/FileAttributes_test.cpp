@@ -21,6 +21,28 @@ mode_t modeOf(const std::filesystem::path& p) {
     return st.st_mode & 07777;
 }
 
+// Read-only is the owner's write bit; a file already as asked keeps its whole
+// mode, so a second name of a file elsewhere changes nothing there.
+TEST(FileAttributes, AFileAlreadyAsAskedKeepsItsMode) {
+    vk::test::TempDir dir;
+    auto f = dir.write("outside.txt", "x");
+    std::filesystem::create_hard_link(f, dir / "second");
+    int folder = ::open(dir.str().c_str(), O_RDONLY | O_DIRECTORY);
+    for (mode_t mode : {0464u, 0444u, 0400u}) {
+        ::chmod(f.c_str(), mode);
+        EXPECT_EQ(fileAttributesAt(folder, "second"), kAttrReadOnly) << std::oct << mode;
+        ASSERT_TRUE(setFileAttributesAt(folder, "second", kAttrReadOnly | kAttrArchive));
+        EXPECT_EQ(modeOf(f), mode);
+    }
+    for (mode_t mode : {0644u, 0624u, 0200u}) {
+        ::chmod(f.c_str(), mode);
+        EXPECT_EQ(fileAttributesAt(folder, "second"), kAttrNormal) << std::oct << mode;
+        ASSERT_TRUE(setFileAttributesAt(folder, "second", kAttrArchive));
+        EXPECT_EQ(modeOf(f), mode);
+    }
+    ::close(folder);
+}
+
 TEST(FileAttributes, ReadOnlyMapsToTheWriteBits) {
     vk::test::TempDir dir;
     auto f = dir.write("a.exe", "x");

@@ -71,7 +71,7 @@ TEST_F(Farwatch, ReportGoesToTheMailExchangerOfTheMailDomain) {
                                             "SmtpPort=" + std::to_string(smtp.port()) + "\r\n"));
     scan();
     ASSERT_EQ(engine.farwatchLog().size(), 2u);
-    engine.executeFarwatch();
+    EXPECT_EQ(engine.executeFarwatch().state, FarwatchOutcome::State::Sent);
     ASSERT_TRUE(smtp.waitForMessage(1));
     EXPECT_NE(smtp.meta(1).find("from=scanner@example.com\nto=monitor@example.com\n"), std::string::npos);
     EXPECT_NE(smtp.message(1).find("\r\nSubject: Farwatch Report\r\n"), std::string::npos);
@@ -107,10 +107,10 @@ TEST_F(Farwatch, NothingIsSentWhenOffOrClean) {
                               "SmtpPort=" + std::to_string(smtp.port()) + "\r\n";
     loadFarwatchSettings(engine, configWith("EnableFarwatch=0\r\n" + relay));
     scan();
-    engine.executeFarwatch();
+    EXPECT_EQ(engine.executeFarwatch().state, FarwatchOutcome::State::NotDue);
     loadFarwatchSettings(engine, configWith("EnableFarwatch=1\r\n" + relay));
     engine.resetFarwatch();
-    engine.executeFarwatch();
+    EXPECT_EQ(engine.executeFarwatch().state, FarwatchOutcome::State::NotDue);
     EXPECT_FALSE(smtp.waitForMessage(1, 500));
     EXPECT_EQ(smtp.events(), "");
     // Switched on with detections it does go: the peer was reachable all along.
@@ -124,7 +124,10 @@ TEST_F(Farwatch, AnUnreachableServerIsIgnoredQuietly) {
     loadFarwatchSettings(engine, configWith("EnableFarwatch=1\r\nSmtpHost=127.0.0.1\r\nSmtpPort=" +
                                             std::to_string(closedPort) + "\r\n"));
     scan();
-    EXPECT_NO_THROW(engine.executeFarwatch());
+    FarwatchOutcome outcome;
+    EXPECT_NO_THROW(outcome = engine.executeFarwatch());
+    EXPECT_EQ(outcome.state, FarwatchOutcome::State::NotSent);
+    EXPECT_EQ(outcome.reason, "Connection refused.\r\n");
     EXPECT_FALSE(engine.farwatchMail().sentEncrypted());
 }
 

@@ -7,7 +7,12 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
 #include <random>
+#include <set>
+#include <thread>
 
 #include "checksum/Crc32.h"
 #include "checksum/Md5.h"
@@ -93,7 +98,7 @@ struct Recorder : ScanEngineEvents {
     void errorOccured(std::int32_t n, const std::string& d) override { errors.emplace_back(n, d); }
 };
 
-class Scan : public ::testing::Test {
+class ScanBase : public ::testing::Test {
 protected:
     TempDir dbDir;
     TempDir tree;
@@ -113,6 +118,13 @@ protected:
         engine.scanFolder(tree.str(), true);
     }
     std::string at(const char* rel) const { return (tree / rel).string(); }
+};
+
+// Every scan behaviour holds whether files are matched on the walking thread
+// or on workers.
+class Scan : public ScanBase, public ::testing::WithParamInterface<std::size_t> {
+protected:
+    void SetUp() override { engine.setThreads(GetParam()); }
 };
 
 const std::string kVirus = "MZ fake worm body with marker VKTEST-PAYLOAD-0001 and more";
@@ -208,7 +220,7 @@ TEST(SignatureIndex, EmptyMd5ConfirmsWithoutDigestingAndAWrongMd5BlocksTheString
     }
 }
 
-TEST_F(Scan, FirstSignatureInDatabaseOrderWinsAndIsLoggedOnce) {
+TEST_P(Scan, FirstSignatureInDatabaseOrderWinsAndIsLoggedOnce) {
     load({byString("Second.Listed", "VKTEST-PAYLOAD"), byChecksum("Checksum.Listed", kVirus)});
     tree.write("a.exe", kVirus);
     engine.setNeutralizeMethods(DetectionAction::Ignore);
@@ -222,7 +234,7 @@ TEST_F(Scan, FirstSignatureInDatabaseOrderWinsAndIsLoggedOnce) {
     EXPECT_TRUE(std::filesystem::exists(tree / "a.exe"));
 }
 
-TEST_F(Scan, SizeLimitIsInclusiveAndExtensionsCompareWithoutCase) {
+TEST_P(Scan, SizeLimitIsInclusiveAndExtensionsCompareWithoutCase) {
     load({byString("Marker", "VKTEST-PAYLOAD")});
     engine.setFileSizeLimit(1);
     engine.setFilter("exe;com");
@@ -248,7 +260,7 @@ TEST_F(Scan, SizeLimitIsInclusiveAndExtensionsCompareWithoutCase) {
     EXPECT_TRUE(engine.isExtensionFiltered(""));
 }
 
-TEST_F(Scan, ActionsHealDeleteRenameAndAskCountOnlyWhatWasDone) {
+TEST_P(Scan, ActionsHealDeleteRenameAndAskCountOnlyWhatWasDone) {
     load({byString("Marker", "VKTEST-PAYLOAD")});
     engine.setFilterFiles(false);
     struct Case {
@@ -297,7 +309,7 @@ TEST_F(Scan, ActionsHealDeleteRenameAndAskCountOnlyWhatWasDone) {
     EXPECT_EQ(events.detected.back(), "Marker@" + f.string());
 }
 
-TEST_F(Scan, AFileAlreadyEndingInVirIsReportedButNotRenamedAgain) {
+TEST_P(Scan, AFileAlreadyEndingInVirIsReportedButNotRenamedAgain) {
     load({byString("Marker", "VKTEST-PAYLOAD")});
     engine.setFilterFiles(false);
     engine.setNeutralizeMethods(DetectionAction::Rename);
@@ -315,7 +327,7 @@ TEST_F(Scan, AFileAlreadyEndingInVirIsReportedButNotRenamedAgain) {
     }
 }
 
-TEST_F(Scan, AFailedActionIsNotCountedAndNamesTheFile) {
+TEST_P(Scan, AFailedActionIsNotCountedAndNamesTheFile) {
     load({byString("Marker", "VKTEST-PAYLOAD")});
     engine.setFilterFiles(false);
     // The write-protected stick: a folder the scanning user may read but not change.
@@ -346,7 +358,7 @@ TEST_F(Scan, AFailedActionIsNotCountedAndNamesTheFile) {
     }
 }
 
-TEST_F(Scan, AFolderSwappedForALinkWhileAskingLeavesTheFileOutsideAlone) {
+TEST_P(Scan, AFolderSwappedForALinkWhileAskingLeavesTheFileOutsideAlone) {
     load({byString("Marker", "VKTEST-PAYLOAD")});
     engine.setFilterFiles(false);
     for (DetectionAction action : {DetectionAction::Delete, DetectionAction::Rename}) {
@@ -374,7 +386,7 @@ TEST_F(Scan, AFolderSwappedForALinkWhileAskingLeavesTheFileOutsideAlone) {
     }
 }
 
-TEST_F(Scan, AFileFiveThousandFoldersDownIsFound) {
+TEST_P(Scan, AFileFiveThousandFoldersDownIsFound) {
     load({byString("Marker", "VKTEST-PAYLOAD")});
     engine.setFilterFiles(false);
     engine.setNeutralizeMethods(DetectionAction::Ignore);
@@ -423,7 +435,7 @@ TEST_F(Scan, AFileFiveThousandFoldersDownIsFound) {
     ::close(top);
 }
 
-TEST_F(Scan, WhatCannotBeReadIsReportedNotPassedAsClean) {
+TEST_P(Scan, WhatCannotBeReadIsReportedNotPassedAsClean) {
     load({byString("Marker", "VKTEST-PAYLOAD")});
     engine.setFilterFiles(false);
     vk::test::openToEveryone(tree.str());
@@ -446,7 +458,7 @@ TEST_F(Scan, WhatCannotBeReadIsReportedNotPassedAsClean) {
     EXPECT_EQ(run.output, "1 2\n" + at("closed") + ": Permission denied\n" + secret.string() + ": Permission denied");
 }
 
-TEST_F(Scan, StopAtTheQuestionLeavesTheFileAndEntersNothingMore) {
+TEST_P(Scan, StopAtTheQuestionLeavesTheFileAndEntersNothingMore) {
     load({byString("Marker", "VKTEST-PAYLOAD")});
     engine.setFilterFiles(false);
     auto first = tree.write("a/x.exe", kVirus);
@@ -464,7 +476,7 @@ TEST_F(Scan, StopAtTheQuestionLeavesTheFileAndEntersNothingMore) {
     EXPECT_TRUE(std::filesystem::exists(first));
 }
 
-TEST_F(Scan, ALargeFileIsStreamedAndMatchedAcrossPieces) {
+TEST_P(Scan, ALargeFileIsStreamedAndMatchedAcrossPieces) {
     const std::string whole(3 * 1048576 + 5, 'q');
     load({byString("Marker", "VKTEST-PAYLOAD"), byChecksum("Whole", whole)});
     engine.setFilterFiles(false);
@@ -479,7 +491,7 @@ TEST_F(Scan, ALargeFileIsStreamedAndMatchedAcrossPieces) {
     EXPECT_EQ(engine.bytesScanned(), big.size() + whole.size());
 }
 
-TEST_F(Scan, HealAndDeleteKeepACopyThatRestoresByteForByteWithItsOwner) {
+TEST_P(Scan, HealAndDeleteKeepACopyThatRestoresByteForByteWithItsOwner) {
     load({byString("Marker", "VKTEST-PAYLOAD")});
     engine.setFilterFiles(false);
     TempDir data;
@@ -537,7 +549,7 @@ TEST_F(Scan, HealAndDeleteKeepACopyThatRestoresByteForByteWithItsOwner) {
     EXPECT_NE(quarantine->restore("../../etc/passwd"), "");
 }
 
-TEST_F(Scan, TheQuarantineDropsTheOldestBeyondItsLimit) {
+TEST_P(Scan, TheQuarantineDropsTheOldestBeyondItsLimit) {
     load({byString("Marker", "VKTEST-PAYLOAD")});
     engine.setFilterFiles(false);
     engine.setNeutralizeMethods(DetectionAction::Delete);
@@ -564,7 +576,7 @@ TEST_F(Scan, TheQuarantineDropsTheOldestBeyondItsLimit) {
     EXPECT_TRUE(quarantine->list().empty());
 }
 
-TEST_F(Scan, AnEntrySwappedWhileAskingIsLeftAlone) {
+TEST_P(Scan, AnEntrySwappedWhileAskingIsLeftAlone) {
     load({byString("Marker", "VKTEST-PAYLOAD")});
     auto f = tree.write("x.exe", kVirus);
     tree.write("innocent", "user data");
@@ -578,7 +590,7 @@ TEST_F(Scan, AnEntrySwappedWhileAskingIsLeftAlone) {
     EXPECT_EQ(engine.failedActions(), std::vector<std::string>{f.string()});
 }
 
-TEST_F(Scan, ZeroLengthFilesAreCountedButNeverMatch) {
+TEST_P(Scan, ZeroLengthFilesAreCountedButNeverMatch) {
     load({byChecksum("EmptyCrc", "", ""), byString("Marker", "VKTEST-PAYLOAD")});
     tree.write("empty.exe", "");
     engine.setNeutralizeMethods(DetectionAction::Delete);
@@ -588,7 +600,7 @@ TEST_F(Scan, ZeroLengthFilesAreCountedButNeverMatch) {
     EXPECT_TRUE(std::filesystem::exists(tree / "empty.exe"));
 }
 
-TEST_F(Scan, ScanFolderLeavesTheTopFilesToScanFilesInFolder) {
+TEST_P(Scan, ScanFolderLeavesTheTopFilesToScanFilesInFolder) {
     load({byString("Marker", "VKTEST-PAYLOAD")});
     tree.write("top.exe", kVirus);
     tree.write("sub/mid.exe", kVirus);
@@ -601,7 +613,7 @@ TEST_F(Scan, ScanFolderLeavesTheTopFilesToScanFilesInFolder) {
     EXPECT_EQ(events.scanned, (std::vector<std::string>{at("sub/mid.exe"), at("sub/deeper/low.exe")}));
 }
 
-TEST_F(Scan, LinksAreNeitherFollowedNorActedOnAndFifosNeverOpened) {
+TEST_P(Scan, LinksAreNeitherFollowedNorActedOnAndFifosNeverOpened) {
     load({byString("Marker", "VKTEST-PAYLOAD")});
     TempDir outside;
     auto target = outside.write("victim.exe", kVirus);
@@ -628,7 +640,7 @@ struct StopAfter : vk::platform::EventPump {
     }
 };
 
-TEST_F(Scan, StopEndsTheWalkAtItsNextCheck) {
+TEST_F(ScanBase, StopEndsTheWalkAtItsNextCheck) {
     load({byString("Marker", "VKTEST-PAYLOAD")});
     for (int d = 0; d < 5; ++d)
         for (int f = 0; f < 5; ++f) tree.write("d" + std::to_string(d) + "/f" + std::to_string(f) + ".exe", "clean");
@@ -644,6 +656,260 @@ TEST_F(Scan, StopEndsTheWalkAtItsNextCheck) {
     EXPECT_EQ(events.scanned.size(), 8u);
     EXPECT_TRUE(engine.stopScanningProcess());
 }
+
+
+// Every event of a scan as a line, with the tree's own folder left out so
+// that scans of two copies of one tree compare line by line.
+struct Transcript : ScanEngineEvents {
+    std::string root;
+    std::vector<std::string> lines;
+    std::function<void(const std::string&)> onProgress;
+    std::function<DetectionAction(const std::string&)> answer;
+    std::set<std::thread::id> threads;
+
+    std::string rel(const std::string& p) const { return p.rfind(root, 0) == 0 ? p.substr(root.size()) : "!" + p; }
+    void heard() { threads.insert(std::this_thread::get_id()); }
+    void scanningProgress(const std::string& f) override {
+        heard();
+        lines.push_back("scanning " + rel(f));
+        if (onProgress) onProgress(f);
+    }
+    void virusDetected(const std::string& f, const std::string& name, DetectionAction& action) override {
+        heard();
+        lines.push_back("asked " + name + " " + rel(f));
+        if (answer) action = answer(f);
+    }
+    void detectionHandled(const std::string& f, const std::string& name, const DetectionOutcome& o) override {
+        heard();
+        lines.push_back("handled " + name + " " + rel(f) + " " + std::to_string(detectionActionCode(o.action)) +
+                        (o.succeeded ? " done" : " failed: " + o.failure));
+    }
+    void fileNotScanned(const std::string& path, const std::string& reason) override {
+        heard();
+        lines.push_back("not scanned " + rel(path) + ": " + reason);
+    }
+    void errorOccured(std::int32_t n, const std::string& d) override {
+        heard();
+        lines.push_back("error " + std::to_string(n) + " " + d);
+    }
+    std::string text() const {
+        std::string out;
+        for (const auto& l : lines) out += l + "\n";
+        return out;
+    }
+};
+
+// What is left in a tree, one sorted line per entry.
+std::string listing(const std::filesystem::path& root) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator(
+             root, std::filesystem::directory_options::skip_permission_denied, ec);
+         it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+        names.push_back(it->path().string().substr(root.string().size()));
+    std::sort(names.begin(), names.end());
+    std::string out;
+    for (const auto& n : names) out += n + "\n";
+    return out;
+}
+
+// A tree with detections at every kind of place (first and last piece of a
+// large file, a file 70 folders down), empty files, links to files and
+// folders outside, a FIFO, a closed folder and a closed file. Always the same
+// tree for one seed; the outside folder holds the links' targets.
+void makeMixedTree(const TempDir& tree, const TempDir& outside) {
+    std::mt19937 random(2718);
+    const std::string marker = "VKTEST-PAYLOAD";
+    for (int i = 0; i < 60; ++i) {
+        std::string body(random() % (700 * 1024), 'x');
+        if (i % 11 == 3) body.clear();
+        if (i % 5 == 0) body.insert(body.empty() ? 0 : random() % body.size(), marker);
+        tree.write("f" + std::to_string(i % 7) + "/g" + std::to_string(i % 3) + "/n" + std::to_string(i) + ".exe", body);
+    }
+    std::string big(3 * 1048576, 'y');
+    big.replace(SignatureIndex::Pass::kPiece - 5, marker.size(), marker);
+    tree.write("big/first.bin", big);
+    tree.write("big/last.bin", std::string(3 * 1048576, 'z') + marker);
+    std::string deep = "deep";
+    for (int level = 1; level <= 70; ++level) {
+        deep += "/d";
+        if (level == 10 || level == 65 || level == 70) tree.write(deep + "/w" + std::to_string(level) + ".exe", marker);
+    }
+    tree.write("deep/after.exe", "clean");
+    auto target = outside.write("victim.exe", marker);
+    std::filesystem::create_symlink(target, tree / "f1/link.exe");
+    std::filesystem::create_directory_symlink(outside.path(), tree / "f2/linkdir");
+    ::mkfifo((tree / "f3/pipe.exe").c_str(), 0666);
+    tree.write("closed/inside.exe", marker);
+    tree.write("f4/locked.exe", marker);
+    // Everything open to the scanning user but the two closed ones.
+    for (const auto& e : std::filesystem::recursive_directory_iterator(tree.path()))
+        if (!e.is_symlink()) ::chmod(e.path().c_str(), e.is_directory() ? 0777 : 0666);
+    ::chmod(tree.str().c_str(), 0777);
+    vk::test::openToEveryone(outside.str());
+    ::chmod((tree / "closed").c_str(), 0);
+    ::chmod((tree / "f4/locked.exe").c_str(), 0);
+}
+
+TEST_F(ScanBase, OneTwoOrEightThreadsGiveTheSameEventsActionsAndCounters) {
+    load({byString("Marker", "VKTEST-PAYLOAD")});
+    engine.setFilterFiles(false);
+    engine.setNeutralizeMethods(DetectionAction::Ask);
+    std::string first;
+    for (std::size_t threads : {1u, 2u, 8u}) {
+        SCOPED_TRACE(threads);
+        TempDir copy, outside;
+        makeMixedTree(copy, outside);
+        auto run = vk::test::runUnprivileged([&] {
+            Transcript transcript;
+            transcript.root = copy.str();
+            // Answers in turn: each detection gets another action.
+            int asked = 0;
+            transcript.answer = [&](const std::string&) {
+                const DetectionAction answers[] = {DetectionAction::Delete, DetectionAction::Rename,
+                                                   DetectionAction::Ignore, DetectionAction::Heal};
+                return answers[asked++ % 4];
+            };
+            engine.setEvents(&transcript);
+            engine.setThreads(threads);
+            engine.resetScanningStatistics();
+            engine.resetFarwatch();
+            engine.scanFilesInFolder(copy.str());
+            engine.scanFolder(copy.str(), true);
+            std::string out = transcript.text();
+            out += "counters " + std::to_string(engine.filesScanned()) + " " + std::to_string(engine.detections()) +
+                   " " + std::to_string(engine.filesHealed()) + " " + std::to_string(engine.filesDeleted()) + " " +
+                   std::to_string(engine.filesRenamed()) + " " + std::to_string(engine.filesNotScanned()) + " " +
+                   std::to_string(engine.bytesScanned()) + "\n";
+            for (const auto& d : engine.farwatchLog()) out += "log " + d.virusName + " " + transcript.rel(d.path) + "\n";
+            out += "threads heard on " + std::to_string(transcript.threads.size()) + "\n";
+            return out + listing(copy.path());
+        });
+        if (run.cannotDrop) GTEST_SKIP() << run.why;
+        ASSERT_TRUE(run.ran) << run.why;
+        if (first.empty()) {
+            first = run.output;
+            // A tree worth comparing: everything happened in it.
+            EXPECT_NE(first.find("not scanned /closed: Permission denied"), std::string::npos);
+            EXPECT_NE(first.find("not scanned /f4/locked.exe: Permission denied"), std::string::npos);
+            EXPECT_NE(first.find("handled Marker /deep" + [] {
+                std::string p;
+                for (int i = 0; i < 70; ++i) p += "/d";
+                return p;
+            }() + "/w70.exe"), std::string::npos);
+            EXPECT_NE(first.find("handled Marker /big/first.bin"), std::string::npos);
+            EXPECT_NE(first.find("handled Marker /big/last.bin"), std::string::npos);
+            EXPECT_NE(first.find(" 3 done"), std::string::npos);  // a rename
+            EXPECT_NE(first.find("threads heard on 1\n"), std::string::npos);
+            EXPECT_EQ(first.find("victim"), std::string::npos);
+            EXPECT_EQ(first.find("pipe.exe\n"), first.rfind("pipe.exe\n"));  // in the listing only
+        } else {
+            EXPECT_EQ(run.output, first);
+        }
+    }
+}
+
+TEST_F(ScanBase, AStopAfterTheKthFileActsOnNothingAfterIt) {
+    load({byString("Marker", "VKTEST-PAYLOAD")});
+    engine.setFilterFiles(false);
+    engine.setNeutralizeMethods(DetectionAction::Delete);
+    for (int k = 0; k <= 9; ++k) {
+        std::string first;
+        for (std::size_t threads : {1u, 4u}) {
+            SCOPED_TRACE("k=" + std::to_string(k) + " threads=" + std::to_string(threads));
+            TempDir copy;
+            for (int i = 0; i < 12; ++i)
+                copy.write("d" + std::to_string(i / 4) + "/x" + (i < 10 ? "0" : "") + std::to_string(i) + ".exe",
+                           i % 3 == 2 ? std::string(200000, 'c') : "body " + kVirus);
+            Transcript transcript;
+            transcript.root = copy.str();
+            int announced = 0;
+            // Stop as the file after the k-th is announced: k files are done.
+            transcript.onProgress = [&](const std::string&) {
+                if (++announced == k + 1) engine.setStopScanningProcess(true);
+            };
+            engine.setEvents(&transcript);
+            engine.setThreads(threads);
+            engine.resetScanningStatistics();
+            engine.setStopScanningProcess(false);
+            engine.scanFolder(copy.str(), true);
+            std::string out = transcript.text() + "deleted " + std::to_string(engine.filesDeleted()) + "\n" +
+                              listing(copy.path());
+            // Nothing after the announcement that stopped the scan.
+            ASSERT_FALSE(transcript.lines.empty());
+            EXPECT_EQ(transcript.lines.back().rfind("scanning ", 0), 0u) << transcript.lines.back();
+            EXPECT_EQ(announced, k + 1);
+            EXPECT_EQ(engine.filesScanned(), k);
+            const int infectedBefore = k - k / 3;  // every third file is clean
+            EXPECT_EQ(engine.filesDeleted(), infectedBefore);
+            std::size_t left = 0;
+            for (const auto& e : std::filesystem::recursive_directory_iterator(copy.path())) left += e.is_regular_file();
+            EXPECT_EQ(left, 12u - static_cast<std::size_t>(infectedBefore));
+            if (first.empty()) first = out;
+            else EXPECT_EQ(out, first);
+        }
+    }
+    engine.setStopScanningProcess(false);
+}
+
+TEST_F(ScanBase, TheQuestionWaitsForAnAnswerFromAnotherThreadAndBlocksOnlyTheScan) {
+    load({byString("Marker", "VKTEST-PAYLOAD")});
+    engine.setFilterFiles(false);
+    engine.setNeutralizeMethods(DetectionAction::Ask);
+    engine.setThreads(4);
+    for (int i = 0; i < 30; ++i)
+        tree.write("d" + std::to_string(i % 3) + "/x" + std::to_string(i) + ".exe", i % 10 == 0 ? kVirus : "clean");
+
+    // The user's side: answers each question on its own thread.
+    std::mutex m;
+    std::condition_variable cv;
+    std::optional<std::string> question;
+    std::optional<DetectionAction> reply;
+    bool done = false;
+    std::vector<std::thread::id> answeredOn;
+    std::thread user([&] {
+        std::unique_lock lock(m);
+        while (true) {
+            cv.wait(lock, [&] { return question || done; });
+            if (!question) return;
+            answeredOn.push_back(std::this_thread::get_id());
+            question.reset();
+            reply = DetectionAction::Rename;
+            cv.notify_all();
+        }
+    });
+    Transcript transcript;
+    transcript.root = tree.str();
+    transcript.answer = [&](const std::string& f) {
+        std::unique_lock lock(m);
+        question = f;
+        cv.notify_all();
+        // Bounded: a lost answer fails the test instead of hanging it.
+        EXPECT_TRUE(cv.wait_for(lock, std::chrono::seconds(30), [&] { return reply.has_value(); }));
+        DetectionAction a = reply.value_or(DetectionAction::Ignore);
+        reply.reset();
+        return a;
+    };
+    engine.setEvents(&transcript);
+    scanTree();
+    {
+        std::lock_guard lock(m);
+        done = true;
+    }
+    cv.notify_all();
+    user.join();
+
+    EXPECT_EQ(engine.filesRenamed(), 3);
+    EXPECT_EQ(answeredOn.size(), 3u);
+    EXPECT_TRUE(std::filesystem::exists(at("d0/x0.exe.vir")));
+    EXPECT_TRUE(std::filesystem::exists(at("d1/x10.exe.vir")));
+    EXPECT_TRUE(std::filesystem::exists(at("d2/x20.exe.vir")));
+    // Every event came on the thread that called the scan, none on a worker.
+    EXPECT_EQ(transcript.threads, std::set<std::thread::id>{std::this_thread::get_id()});
+}
+
+INSTANTIATE_TEST_SUITE_P(Threads, Scan, ::testing::Values(std::size_t{1}, std::size_t{4}),
+                         [](const auto& info) { return std::to_string(info.param); });
 
 TEST(ScanWithoutDatabase, EveryFileReports1027AndTheWalkGoesOn) {
     TempDir tree;
@@ -661,3 +927,41 @@ TEST(ScanWithoutDatabase, EveryFileReports1027AndTheWalkGoesOn) {
 }
 
 }  // namespace
+
+// Decided after the scan: the file is read again, acted on only if still infected,
+// and only the action's counters move.
+TEST_F(Scan, AReportedDetectionIsActedOnLaterOnlyWhileItStillHoldsIt) {
+    load({byString("Marker", "VKTEST-PAYLOAD")});
+    engine.setFilterFiles(false);
+    engine.setNeutralizeMethods(DetectionAction::Ask);  // unanswered: reported only
+    auto kept = tree.write("kept.exe", kVirus);
+    auto cleaned = tree.write("cleaned.exe", kVirus);
+    engine.resetScanningStatistics();
+    engine.resetFarwatch();
+    scanTree();
+    ASSERT_EQ(engine.detections(), 2);
+    engine.setStopScanningProcess(true);  // a stopped scan: its decisions still count
+
+    DetectionOutcome done = engine.actOnReported(kept.string(), "Marker", DetectionAction::Delete);
+    EXPECT_TRUE(done.succeeded) << done.failure;
+    EXPECT_EQ(done.action, DetectionAction::Delete);
+    EXPECT_FALSE(std::filesystem::exists(kept));
+
+    tree.write("cleaned.exe", "MZ nothing here any more");
+    DetectionOutcome refused = engine.actOnReported(cleaned.string(), "Marker", DetectionAction::Delete);
+    EXPECT_FALSE(refused.succeeded);
+    EXPECT_EQ(refused.failure, "it no longer holds Marker");
+    EXPECT_TRUE(std::filesystem::exists(cleaned));
+
+    DetectionOutcome gone = engine.actOnReported(kept.string(), "Marker", DetectionAction::Rename);
+    EXPECT_FALSE(gone.succeeded);
+
+    EXPECT_EQ(engine.filesScanned(), 2);
+    EXPECT_EQ(engine.detections(), 2);
+    EXPECT_EQ(engine.filesDeleted(), 1);
+    EXPECT_EQ(engine.filesNotScanned(), 0);
+    EXPECT_EQ(engine.farwatchLog().size(), 2u);
+    EXPECT_TRUE(engine.failedActions().empty());
+    EXPECT_TRUE(engine.stopScanningProcess());
+    EXPECT_EQ(events.outcomes.back().action, DetectionAction::Delete);  // the listener heard the action
+}

@@ -1,4 +1,12 @@
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
 
 #include <filesystem>
 #include <string>
@@ -123,6 +131,77 @@ TEST_F(FsoTest, TextStreams) {
     EXPECT_EQ(test::readFile(dir / "new.txt"), "n");
 }
 
+// In a child with a deadline: an open that waited on a FIFO would fail the
+// test instead of blocking it.
+std::string runBounded(const std::function<std::string()>& body) {
+    int fds[2];
+    if (::pipe(fds) != 0) return "no pipe";
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        std::string out = body();
+        (void)!::write(fds[1], out.data(), out.size());
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    std::string out;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (;;) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        pollfd p{fds[0], POLLIN, 0};
+        if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0) {
+            ::kill(pid, SIGKILL);
+            out = "blocked: " + out;
+            break;
+        }
+        char buffer[4096];
+        ssize_t n = ::read(fds[0], buffer, sizeof buffer);
+        if (n <= 0) break;
+        out.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fds[0]);
+    ::waitpid(pid, nullptr, 0);
+    return out;
+}
+
+TEST_F(FsoTest, FifosAndDevicesAreRefusedWithoutWaiting) {
+    ASSERT_EQ(::mkfifo((dir / "p").c_str(), 0600), 0);
+    fs::create_symlink("/dev/null", dir / "z");
+    dir.write("t.txt", "text");
+    struct Case {
+        const char* code;
+        const char* out;
+    } cases[] = {
+        {"Set t = fso.OpenTextFile(D & \"\\p\")", "ERR 52 Bad file name or number"},
+        {"Set t = fso.OpenTextFile(D & \"\\p\", 2)", "ERR 52 Bad file name or number"},
+        {"Set t = fso.OpenTextFile(D & \"\\p\", 8)", "ERR 52 Bad file name or number"},
+        {"Set t = fso.CreateTextFile(D & \"\\p\", True)", "ERR 52 Bad file name or number"},
+        {"Set t = fso.CreateTextFile(D & \"\\z\", True)", "ERR 52 Bad file name or number"},
+        {"Set t = fso.OpenTextFile(D & \"\\z\")", "ERR 52 Bad file name or number"},
+        {"fso.CopyFile D & \"\\p\", D & \"\\c\"", "ERR 52 Bad file name or number"},
+        {"fso.CopyFile D & \"\\t.txt\", D & \"\\p\"", "ERR 52 Bad file name or number"},
+        {"FileIO.CopyFile D & \"\\p\", D & \"\\c\"\r\nFileIO.CopyFile D & \"\\t.txt\", D & \"\\p\"\r\n"
+         "IOMessage fso.FileExists(D & \"\\c\") & FileIO.GetINI(D & \"\\p\", \"a\", \"b\", \"none\")",
+         "Falsenone"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(runBounded([&] { return run(c.code); }), c.out) << c.code;
+    EXPECT_EQ(test::readFile(dir / "t.txt"), "text");
+}
+
+// Names written by other systems are bytes, not UTF-8: a script sees each one
+// and hands it back unchanged.
+TEST_F(FsoTest, ANameThatIsNotUtf8CrossesTheScriptUnchanged) {
+    dir.write("\xff\xfe.lnk", "worm");
+    dir.write("caf\xe9.txt", "latin-1 name");
+    EXPECT_EQ(run("For Each f In fso.GetFolder(D).Files\r\n"
+                  "  If fso.FileExists(f.Path) Then IOMessage Len(f.Name) & \" \" & fso.GetExtensionName(f.Name)\r\n"
+                  "  If Left(f.Name, 3) <> \"caf\" Then fso.DeleteFile f.Path\r\n"
+                  "Next"),
+              "8 txt\r\n6 lnk");
+    EXPECT_FALSE(fs::exists(dir / "\xff\xfe.lnk"));
+    EXPECT_EQ(test::readFile(dir / "caf\xe9.txt"), "latin-1 name");
+}
+
 TEST_F(FsoTest, DrivesFromEnvironment) {
     fs::create_directories(dir / "d1");
     std::string spec = (dir / "d1").string() + "|2|1;" + (dir / "gone").string() + "|1|0";
@@ -130,6 +209,29 @@ TEST_F(FsoTest, DrivesFromEnvironment) {
     EXPECT_EQ(run("For Each d In fso.Drives\r\nIOMessage d.DriveType & \" \" & d.IsReady & \" \" & (d.DriveLetter = d.Path)\r\nNext\r\nIOMessage fso.Drives.Count"),
               "2 True True\r\n1 False True\r\n2");
     EXPECT_EQ(run("IOMessage fso.Drives.Item(D & \"/d1\").Path = D & \"/d1\""), "True");
+}
+
+// Every way a script deletes a file of a removable drive keeps it first; a
+// fixed drive's files go as before.
+TEST_F(FsoTest, DeletionsOnARemovableDriveAreKept) {
+    for (const char* name : {"stick/a.vbs", "stick/sub/b.vbs", "stick/c.vbs", "disk/d.vbs"}) dir.write(name, name);
+    std::string spec = (dir / "stick").string() + "|1|1;" + (dir / "disk").string() + "|2|1";
+    test::ScopedEnv env("VANDRELKAST_DRIVES", spec.c_str());
+    auto quarantine = std::make_shared<platform::Quarantine>((dir / "quarantine").string(), 1 << 20);
+    host.keepRemovals({quarantine, "Cleaner"});
+    std::string out = run("fso.DeleteFile D & \"/stick/a.vbs\"\r\nfso.GetFile(D & \"/stick/sub/b.vbs\").Delete\r\n"
+                          "FileIO.DeleteFile D & \"/stick/c.vbs\"\r\nfso.DeleteFile D & \"/disk/d.vbs\"");
+    auto items = quarantine->list();
+    ASSERT_EQ(items.size(), 3u) << out;
+    for (const auto& item : items) {
+        EXPECT_EQ(item.detection, "Cleaner");
+        EXPECT_NE(out.find(item.path + ": kept in the quarantine as " + item.id), std::string::npos) << out;
+        EXPECT_FALSE(fs::exists(item.path));
+        EXPECT_EQ(quarantine->restore(item.id), "");
+        EXPECT_EQ(test::readFile(item.path), fs::path(item.path).lexically_relative(dir.path()).string());
+    }
+    EXPECT_FALSE(fs::exists(dir / "disk/d.vbs"));
+    EXPECT_EQ(out.find("d.vbs"), std::string::npos) << out;
 }
 
 }  // namespace

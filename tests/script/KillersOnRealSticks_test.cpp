@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/FileAttributes.h"
+#include "platform/Quarantine.h"
 #include "script/Console.h"
 #include "script/host/ScriptHost.h"
 #include "support/LoopFileSystem.h"
@@ -62,12 +63,18 @@ void cleanStick(LoopFileSystem::Kind kind) {
                            .withLocalBasePath("C:\\WINDOWS\\system32\\cmd.exe")
                            .withArguments("/c start wscript /e:VBScript RECYCLER\\x.vbs & start explorer Photos"));
     link("report.doc.lnk", ShellLinkSpec().withRelativePath(victim.string()));
+    // The user's own portable program: visible, and so left alone.
+    fs::create_directories(root / "PortableApp");
+    fs::copy_file(scratch.write("App.exe", "MZ app"), root / "PortableApp/App.exe");
+    link("PortableApp.lnk", ShellLinkSpec().withRelativePath(".\\PortableApp\\App.exe"));
     for (const char* name : {"Photos", "report.doc", "RECYCLER"}) ASSERT_TRUE(hide(root / name)) << name;
     ASSERT_EQ(attributesOf(root / "Photos").value_or(0) & (kAttrHidden | kAttrSystem), kAttrHidden | kAttrSystem);
 
     test::ScopedEnv drives("VANDRELKAST_DRIVES", (root.string() + "|1|1").c_str());
     Console console;
     ScriptHost host(console);
+    auto quarantine = std::make_shared<platform::Quarantine>((scratch.path() / "quarantine").string(), 1 << 20);
+    host.keepRemovals({quarantine, "Shortcut Worm Killer"});
     auto r = host.runScript(scriptTextFromBytes(test::readFile(script)));
     ASSERT_TRUE(r.ok) << r.description << " line " << r.line << "\n" << console.text();
 
@@ -76,6 +83,14 @@ void cleanStick(LoopFileSystem::Kind kind) {
     EXPECT_FALSE(fs::exists(root / "RECYCLER/x.vbs"));
     EXPECT_EQ(test::readFile(victim), "not the stick's");
     EXPECT_EQ(test::readFile(root / "Photos/family.jpg"), "jpeg");
+    EXPECT_TRUE(fs::exists(root / "PortableApp.lnk"));
+    EXPECT_EQ(test::readFile(root / "PortableApp/App.exe"), "MZ app");
+    EXPECT_NE(console.text().find("Left alone (no sign of the worm): " + (root / "PortableApp.lnk").string()),
+              std::string::npos);
+    // The worm's two shortcuts and its script, kept.
+    auto kept = quarantine->list();
+    EXPECT_EQ(kept.size(), 3u) << console.text();
+    for (const auto& item : kept) EXPECT_EQ(item.detection, "Shortcut Worm Killer");
     for (const char* name : {"Photos", "report.doc", "RECYCLER"}) {
         auto a = attributesOf(root / name);
         ASSERT_TRUE(a) << name;

@@ -25,6 +25,9 @@ using test::readFile;
 using test::ShellLinkSpec;
 using test::shellLinkBytes;
 
+// Without a quarantine given to the host, deletions are for good, and the console says so.
+const std::string kForGood = " (deleted for good: the quarantine is off)";
+
 std::string killer(const std::string& name) {
     std::string path = test::builtProgram("killers/" + name);
     return path;
@@ -78,7 +81,9 @@ TEST_F(Killers, ShortcutWormKillerCleansTheStickAndNothingElse) {
     dir.write("stick/Photos.lnk",
               shellLinkBytes(ShellLinkSpec().withIdList(std::string(30, '\x01')).withLocalBasePath("C:\\WINDOWS\\system32\\cmd.exe").withRelativePath("..\\..\\WINDOWS\\system32\\cmd.exe").withArguments("/c start \"\" wscript /e:VBScript.Encode RECYCLER\\S-1-5-21\\x.vbs & "
                                            "start explorer Photos & exit").withIconLocation("%SystemRoot%\\system32\\SHELL32.dll")));
-    dir.write("stick/report.doc.lnk", shellLinkBytes(ShellLinkSpec().withRelativePath(".\\Photos.exe").singleByte()));
+    // Starts a program of the stick and opens the item of its own name: the worm's pattern.
+    dir.write("stick/report.doc.lnk",
+              shellLinkBytes(ShellLinkSpec().withRelativePath(".\\Photos.exe").withArguments("report.doc").singleByte()));
     // Shortcuts that point off the stick: through "..", by an absolute path, and
     // through a link out of the drive.
     dir.write("outside/victim.vbs", "not the stick's");
@@ -86,8 +91,13 @@ TEST_F(Killers, ShortcutWormKillerCleansTheStickAndNothingElse) {
     dir.write("outside/victim.bat", "nor this");
     dir.write("outside/victim.exe", "nor this one");
     fs::create_directory_symlink(outside, stick / "escape");
-    dir.write("stick/Evil.lnk", shellLinkBytes(ShellLinkSpec().withRelativePath("..\\outside\\victim.vbs").withArguments((outside / "victim.js").string())));
-    dir.write("stick/Sneaky.lnk", shellLinkBytes(ShellLinkSpec().withRelativePath("escape\\victim.bat")));
+    // Worm shortcuts (a command interpreter starting a script of the stick) that also name files off it.
+    const std::string cmd = "C:\\WINDOWS\\system32\\cmd.exe";
+    dir.write("stick/Evil.lnk",
+              shellLinkBytes(ShellLinkSpec().withLocalBasePath(cmd).withArguments(
+                  "/c start RECYCLER\\S-1-5-21\\x.vbs & start ..\\outside\\victim.vbs & start " + (outside / "victim.js").string())));
+    dir.write("stick/Sneaky.lnk",
+              shellLinkBytes(ShellLinkSpec().withLocalBasePath(cmd).withArguments("/c RECYCLER\\S-1-5-21\\x.vbs & escape\\victim.bat")));
     // A shortcut of the user's own, to a document, and a fixed drive that is not treated.
     dir.write("stick/Docs/manual.pdf", "pdf");
     dir.write("stick/Manual.lnk", shellLinkBytes(ShellLinkSpec().withRelativePath(".\\Docs\\manual.pdf")));
@@ -118,16 +128,16 @@ TEST_F(Killers, ShortcutWormKillerCleansTheStickAndNothingElse) {
 
     for (const std::string& line : {
              "Worm shortcut: " + root + "/Photos.lnk",
-             "  Deleted payload: " + root + "/RECYCLER/S-1-5-21/x.vbs",
-             "  Deleted shortcut: " + root + "/Photos.lnk",
-             "  Deleted payload: " + root + "/Photos.exe",
+             "  Deleted payload: " + root + "/RECYCLER/S-1-5-21/x.vbs" + kForGood,
+             "  Deleted shortcut: " + root + "/Photos.lnk" + kForGood,
+             "  Deleted payload: " + root + "/Photos.exe" + kForGood,
              "  Left alone (not on " + root + "): ..\\outside\\victim.vbs",
              "  Left alone (not on " + root + "): " + (outside / "victim.js").string(),
              "  Left alone (not on " + root + "): escape\\victim.bat",
              "  Left alone (not on " + root + "): ..\\outside\\victim.exe",
-             "  Deleted payload: " + root + "/drop.exe",
-             "Deleted autorun file: " + root + "/autorun.inf",
-             "Visible again: " + root + "/report.doc",
+             "  Deleted payload: " + root + "/drop.exe" + kForGood,
+             "  Deleted autorun file: " + root + "/autorun.inf" + kForGood,
+             "Left alone (no sign of the worm): " + root + "/Manual.lnk",
              std::string("Finished: 1 removable drive(s) checked."),
          })
         EXPECT_TRUE(consoleHas(line)) << line << "\n---\n" << console.text();

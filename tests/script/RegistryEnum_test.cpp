@@ -45,33 +45,34 @@ TEST_F(EnumRegTest, ListsNamedStringValuesWithOneEmptyElementAtTheEnd) {
     EXPECT_EQ(store.openHandleCount(), 0u);
 }
 
-TEST_F(EnumRegTest, StopsAtTheFirstValueThatDoesNotFitTheBuffers) {
+// A value padded past any buffer hides neither itself nor the values after it.
+TEST_F(EnumRegTest, ListsEveryValueWhateverItsLength) {
     struct Case {
         const char* label;
         std::string name;
-        std::string data;
+        std::size_t dataBytes;  // with the final NUL
+        std::uint32_t type;
         Names expected;
     };
+    const std::string longName(1024, 'n');
     const Case cases[] = {
-        {"name of 1023 fits", std::string(1023, 'n'), "x\0"s, {"first", std::string(1023, 'n'), "last", ""}},
-        {"name of 1024 stops", std::string(1024, 'n'), "x\0"s, {"first", ""}},
-        {"data of 1024 fits", "big", std::string(1023, 'd') + '\0', {"first", "big", "last", ""}},
-        {"data of 1025 stops", "big", std::string(1024, 'd') + '\0', {"first", ""}},
+        {"name of 1023", std::string(1023, 'n'), 2, kRegSz, {"first", std::string(1023, 'n'), "last", ""}},
+        {"name of 1024", longName, 2, kRegSz, {"first", longName, "last", ""}},
+        {"data of 1023", "big", 1023, kRegSz, {"first", "big", "last", ""}},
+        {"data of 1024", "big", 1024, kRegSz, {"first", "big", "last", ""}},
+        {"data of 1025", "big", 1025, kRegSz, {"first", "big", "last", ""}},
+        {"data of 100,000", "big", 100000, kRegSz, {"first", "big", "last", ""}},
+        {"large binary data", "blob", 2000, kRegBinary, {"first", "last", ""}},
     };
     int i = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         std::string key = "Buf" + std::to_string(i++);
         put(key, "first", kRegSz, "1\0"s);
-        put(key, c.name, kRegSz, c.data);
+        put(key, c.name, c.type, std::string(c.dataBytes - 1, 'd') + '\0');
         put(key, "last", kRegSz, "2\0"s);
         EXPECT_EQ(enumRegStringValues(kHkeyCurrentUser, key), c.expected);
     }
-    // Large non-string data ends it too, as RegEnumValueA reports ERROR_MORE_DATA.
-    put("Bin", "first", kRegSz, "1\0"s);
-    put("Bin", "blob", kRegBinary, std::string(2000, '\0'));
-    put("Bin", "last", kRegSz, "2\0"s);
-    EXPECT_EQ(enumRegStringValues(kHkeyCurrentUser, "Bin"), (Names{"first", ""}));
 }
 
 TEST_F(EnumRegTest, NeedsFullAccessAndDoesNotNormaliseThePath) {

@@ -508,6 +508,37 @@ TEST_F(ScriptIniEngineDrives, DriveRelativeNamesStayInsideTheDrive) {
     EXPECT_TRUE(h.hasLine("Deleting file: " + drive.string() + "/..\\..\\outside.txt"));
 }
 
+TEST_F(ScriptIniEngineDrives, ARemovableDrivesDeletionsAreKeptInTheQuarantine) {
+    auto stick = top / "usb";
+    auto fixed = top / "disk";
+    const std::string evil = "the worm's body";
+    fs::create_directories(stick / "Recycled");
+    fs::create_directories(fixed);
+    std::ofstream(stick / "autorun.inf") << "[autorun]";
+    std::ofstream(stick / "Recycled" / "worm.exe") << evil;
+    std::ofstream(fixed / "autorun.inf") << "fixed";
+    setDrives(stick.string() + "|1|1;" + fixed.string() + "|2|1");
+    auto quarantine = std::make_shared<platform::Quarantine>((scratch / "quarantine").string(), 1 << 20);
+    EngineHarness h;
+    h.engine.keepRemovals({quarantine, "Stick Cleaner"});
+    h.run("[Main]\r\nDoDisinfectDrives=1\r\n[DisinfectDrives]\r\nDisinfectDriveType=6\r\nRunScan=1\r\n"
+          "ScanRecurseDir=1\r\nFileSizeLimit=2048\r\nThreatMD5Signature=" + md5Of(evil) +
+          "\r\nDeleteFileCount=1\r\nDeleteFile1=autorun.inf\r\n");
+    EXPECT_FALSE(fs::exists(stick / "autorun.inf"));
+    EXPECT_FALSE(fs::exists(stick / "Recycled" / "worm.exe"));
+    // A fixed drive's deletions are as before: for good.
+    EXPECT_FALSE(fs::exists(fixed / "autorun.inf"));
+    auto items = quarantine->list();
+    ASSERT_EQ(items.size(), 2u) << h.console.text();
+    for (const auto& item : items) {
+        EXPECT_EQ(item.detection, "Stick Cleaner");
+        EXPECT_TRUE(h.hasLine("  kept in the quarantine as " + item.id)) << h.console.text();
+        EXPECT_EQ(quarantine->restore(item.id), "");
+    }
+    EXPECT_EQ(test::readFile(stick / "Recycled" / "worm.exe"), evil);
+    EXPECT_EQ(test::readFile(stick / "autorun.inf"), "[autorun]");
+}
+
 TEST_F(ScriptIniEngineDrives, ScanDeletesFilesWithTheThreatDigest) {
     auto drive = top / "usb";
     const std::string evil = "this is the worm";

@@ -116,8 +116,10 @@ void Pop3Peer::serve(int client) {
     }
 }
 
-UdpPeer::UdpPeer(std::function<std::string(const std::string&)> reply) : reply_(std::move(reply)) {
+UdpPeer::UdpPeer(Reply reply, Reply spoof) : reply_(std::move(reply)), spoof_(std::move(spoof)) {
     socket_ = bindLoopback(SOCK_DGRAM, port_);
+    int spoofPort = 0;
+    if (spoof_) spoofSocket_ = bindLoopback(SOCK_DGRAM, spoofPort);
     if (socket_ < 0 || ::pipe2(wake_, O_CLOEXEC) != 0) return;
     thread_ = std::thread([this] { run(); });
 }
@@ -125,6 +127,7 @@ UdpPeer::UdpPeer(std::function<std::string(const std::string&)> reply) : reply_(
 UdpPeer::~UdpPeer() {
     stopThread(wake_, thread_);
     if (socket_ >= 0) ::close(socket_);
+    if (spoofSocket_ >= 0) ::close(spoofSocket_);
 }
 
 std::string UdpPeer::lastQuery() const {
@@ -147,6 +150,10 @@ void UdpPeer::run() {
             lastQuery_ = query;
         }
         ++received_;
+        if (spoof_ && spoofSocket_ >= 0) {
+            std::string forged = spoof_(query);
+            ::sendto(spoofSocket_, forged.data(), forged.size(), 0, reinterpret_cast<sockaddr*>(&from), length);
+        }
         std::string answer = reply_(query);
         if (!answer.empty())
             ::sendto(socket_, answer.data(), answer.size(), 0, reinterpret_cast<sockaddr*>(&from), length);

@@ -39,7 +39,10 @@ private:
 // reply() makes of it (nothing when it returns "").
 class UdpPeer {
 public:
-    explicit UdpPeer(std::function<std::string(const std::string&)> reply);
+    using Reply = std::function<std::string(const std::string&)>;
+    // spoof, when given, makes a datagram that a second socket (another
+    // port) sends to the asker just before each real answer.
+    explicit UdpPeer(Reply reply, Reply spoof = {});
     ~UdpPeer();
     int port() const { return port_; }
     int received() const { return received_; }
@@ -47,8 +50,9 @@ public:
 
 private:
     void run();
-    std::function<std::string(const std::string&)> reply_;
+    Reply reply_, spoof_;
     int socket_ = -1;
+    int spoofSocket_ = -1;
     int port_ = 0;
     int wake_[2] = {-1, -1};
     std::atomic<int> received_{0};

@@ -1,15 +1,24 @@
 #include "support/RunProgram.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <stdexcept>
 
 #include "support/TempDir.h"
 
 namespace vk::test {
+namespace {
+
+// No program a test runs may hang the suite; the alarm outlives exec.
+constexpr unsigned kProgramLimitSeconds = 300;
+
+}  // namespace
 
 std::string builtProgram(const std::string& name) {
     const char* bin = std::getenv("VANDRELKAST_TEST_BIN");
@@ -35,6 +44,7 @@ ProgramResult runProgram(const std::string& program, const std::vector<std::stri
     if (pid < 0) throw std::runtime_error("fork failed");
     if (pid == 0) {
         for (const auto& [k, v] : env) ::setenv(k.c_str(), v.c_str(), 1);
+        ::alarm(kProgramLimitSeconds);
         int i = ::open(in.c_str(), O_RDONLY);
         int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -51,6 +61,57 @@ ProgramResult runProgram(const std::string& program, const std::vector<std::stri
     r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     r.out = readFile(out);
     r.err = readFile(err);
+    return r;
+}
+
+ProgramResult runProgramOnTerminal(const std::string& program, const std::vector<std::string>& args,
+                                   const std::vector<std::pair<std::string, std::string>>& env) {
+    int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) throw std::runtime_error("no pseudo-terminal");
+    const std::string slave = ::ptsname(master);
+    pid_t pid = ::fork();
+    if (pid < 0) throw std::runtime_error("fork failed");
+    if (pid == 0) {
+        for (const auto& [k, v] : env) ::setenv(k.c_str(), v.c_str(), 1);
+        ::alarm(kProgramLimitSeconds);
+        ::setsid();
+        int t = ::open(slave.c_str(), O_RDWR);
+        int n = ::open("/dev/null", O_RDONLY);
+        if (t < 0 || n < 0) ::_exit(127);
+        // Raw: the terminal passes every byte as the program wrote it.
+        termios mode {};
+        if (::tcgetattr(t, &mode) == 0) {
+            ::cfmakeraw(&mode);
+            ::tcsetattr(t, TCSANOW, &mode);
+        }
+        ::dup2(n, 0);
+        ::dup2(t, 1);
+        ::dup2(t, 2);
+        execProgram(program, args);
+    }
+    ProgramResult r;
+    int raw = 0;
+    // Read until the terminal closes with the program's end (EIO), bounded.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kProgramLimitSeconds);
+    char buffer[4096];
+    while (std::chrono::steady_clock::now() < deadline) {
+        pollfd p{master, POLLIN, 0};
+        if (::poll(&p, 1, 1000) <= 0) {
+            if (::waitpid(pid, &raw, WNOHANG) == pid) {
+                pid = -1;
+                break;
+            }
+            continue;
+        }
+        ssize_t got = ::read(master, buffer, sizeof buffer);
+        if (got <= 0) break;
+        r.out.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(master);
+    if (pid > 0)
+        while (::waitpid(pid, &raw, 0) < 0) {
+        }
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     return r;
 }
 

@@ -25,4 +25,9 @@ ProgramResult runProgram(const std::string& program, const std::vector<std::stri
                          const std::vector<std::pair<std::string, std::string>>& env = {},
                          const std::string& input = {});
 
+// The same with standard output and error on a terminal (a pseudo-terminal
+// the test reads): out holds what the terminal received.
+ProgramResult runProgramOnTerminal(const std::string& program, const std::vector<std::string>& args,
+                                   const std::vector<std::pair<std::string, std::string>>& env = {});
+
 }  // namespace vk::test

@@ -10,6 +10,16 @@ namespace vk::test {
 
 std::string supportFile(const std::string& name) { return std::string(VK_TEST_SUPPORT_DIR) + "/" + name; }
 
+bool makeLoopbackCertificate(const std::filesystem::path& dir, std::string& failure) {
+    ProgramResult made = runProgram(
+        "/usr/bin/openssl",
+        {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-days", "1", "-subj",
+         "/CN=localhost", "-addext", "subjectAltName=DNS:localhost,IP:127.0.0.1", "-keyout",
+         (dir / "key.pem").string(), "-out", (dir / "cert.pem").string()});
+    if (made.status != 0) failure = "openssl req failed: " + made.err;
+    return made.status == 0;
+}
+
 SmtpPeer::SmtpPeer(Options options) {
     const std::string python = "/usr/bin/python3";
     if (!pythonHasModule("aiosmtpd")) {
@@ -19,15 +29,7 @@ SmtpPeer::SmtpPeer(Options options) {
     std::vector<std::string> args = {supportFile("smtp_peer.py"), "--dir", dir_.str()};
     if (!options.auth.empty()) args.insert(args.end(), {"--auth", options.auth});
     if (options.tls) {
-        ProgramResult made = runProgram(
-            "/usr/bin/openssl",
-            {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-days", "1",
-             "-subj", "/CN=localhost", "-addext", "subjectAltName=DNS:localhost,IP:127.0.0.1", "-keyout",
-             (dir_ / "key.pem").string(), "-out", (dir_ / "cert.pem").string()});
-        if (made.status != 0) {
-            failure_ = "openssl req failed: " + made.err;
-            return;
-        }
+        if (!makeLoopbackCertificate(dir_.path(), failure_)) return;
         args.insert(args.end(), {"--tls", (dir_ / "cert.pem").string(), (dir_ / "key.pem").string()});
     }
     program_ = std::make_unique<BackgroundProcess>(python, args);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,5 +42,9 @@ private:
 
 // The folder of the test support files.
 std::string supportFile(const std::string& name);
+
+// A self-signed cert.pem and key.pem for localhost and 127.0.0.1 in dir;
+// false with failure set when openssl cannot make them.
+bool makeLoopbackCertificate(const std::filesystem::path& dir, std::string& failure);
 
 }  // namespace vk::test

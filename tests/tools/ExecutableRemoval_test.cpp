@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/Quarantine.h"
 #include "support/ChildProcess.h"
 #include "support/TempDir.h"
 #include "tools/ProcessList.h"
@@ -86,6 +87,30 @@ TEST_F(ExecutableRemovalTest, ALinkPutInPlaceOfTheNameIsNotFollowed) {
     EXPECT_FALSE(deleteExecutable(list.exePath(index), list.executableIdentity(index)));
     EXPECT_TRUE(fs::exists(moved));
     EXPECT_TRUE(fs::is_symlink(program));
+}
+
+TEST_F(ExecutableRemovalTest, TheDeletedProgramIsKeptInTheQuarantineAndComesBack) {
+    startListed("kept");
+    const std::string bytes = test::readFile(program);
+    ASSERT_TRUE(terminate());
+    platform::Quarantine quarantine((dir / "quarantine").string(), 1u << 30);
+    EXPECT_TRUE(deleteExecutable(list.exePath(index), list.executableIdentity(index), &quarantine));
+    EXPECT_FALSE(fs::exists(program));
+    const auto items = quarantine.list();
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].path, program.string());
+    EXPECT_EQ(items[0].detection, kTerminatedAndDeleted);
+    EXPECT_EQ(quarantine.restore(items[0].id), "");
+    EXPECT_EQ(test::readFile(program), bytes);
+}
+
+TEST_F(ExecutableRemovalTest, AProgramTheQuarantineCannotKeepStaysInPlace) {
+    startListed("too big");
+    ASSERT_TRUE(terminate());
+    platform::Quarantine full((dir / "quarantine").string(), 0);
+    EXPECT_FALSE(deleteExecutable(list.exePath(index), list.executableIdentity(index), &full));
+    EXPECT_TRUE(fs::exists(program));
+    EXPECT_TRUE(full.list().empty());
 }
 
 TEST(ExecutableRemoval, NothingIsDeletedWithoutAKnownIdentity) {

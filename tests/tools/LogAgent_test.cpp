@@ -28,6 +28,25 @@ std::string ownExe() { return std::filesystem::read_symlink("/proc/self/exe").st
 
 class LogAgentTest : public ::testing::Test, protected vk::test::SystemFixture {};
 
+// Malware pads its command line: no length hides an entry or the ones after it.
+TEST_F(LogAgentTest, EveryRunValueIsLoggedWhateverItsLength) {
+    const char* run = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+    std::vector<std::string> expected;
+    for (std::size_t bytes : {1023u, 1024u, 1025u, 100000u}) {
+        const std::string data = "C:\\x.exe " + std::string(bytes - 10, 'p');  // bytes with the NUL
+        registry.putString(kHkeyCurrentUser, run, "Pad" + std::to_string(bytes), data);
+        registry.putString(kHkeyCurrentUser, run, "After" + std::to_string(bytes), "C:\\after.exe");
+        expected.push_back("Pad" + std::to_string(bytes) + ": " + data);
+        expected.push_back("After" + std::to_string(bytes) + ": C:\\after.exe");
+    }
+    ProcessList processes;
+    auto lines = splitCrLf(takeSystemSnapshot(processes, 1700000000));
+    auto first = std::find(lines.begin(), lines.end(), expected.front());
+    ASSERT_NE(first, lines.end());
+    ASSERT_GE(lines.end() - first, static_cast<long>(expected.size()));
+    EXPECT_EQ(std::vector<std::string>(first, first + static_cast<long>(expected.size())), expected);
+}
+
 TEST_F(LogAgentTest, SnapshotLineForLine) {
     const std::string sep(40, '=');
     registry.putString(kHkeyLocalMachine, "Software\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon", "Shell",

@@ -13,38 +13,13 @@
 #include <random>
 #include <string>
 
+#include "support/ChildProcess.h"
 #include "support/TempDir.h"
-
-extern char** environ;
 
 namespace vk::tools {
 namespace {
 
 namespace fs = std::filesystem;
-
-// A private copy of sleep, so the test can only ever hit its own children.
-fs::path copySleep(const test::TempDir& dir, const std::string& name) {
-    fs::path target = dir / name;
-    fs::create_directories(target.parent_path());
-    fs::copy_file("/bin/sleep", target, fs::copy_options::overwrite_existing);
-    fs::permissions(target, fs::perms::owner_all);
-    return target;
-}
-
-pid_t start(const fs::path& program, const char* seconds = "30") {
-    std::string path = program.string();
-    char* argv[] = {path.data(), const_cast<char*>(seconds), nullptr};
-    pid_t pid = 0;
-    if (posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv, environ) != 0) return -1;
-    return pid;
-}
-
-// Reaps the child; true when it died of SIGKILL.
-bool reapedByKill(pid_t pid) {
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid) return false;
-    return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
-}
 
 std::int64_t indexOf(const ProcessList& list, const std::string& path) {
     for (std::int32_t i = 0; i <= list.count(); ++i) {
@@ -55,9 +30,10 @@ std::int64_t indexOf(const ProcessList& list, const std::string& path) {
 
 TEST(ProcessList, FindsAStartedProgramByPathAndEndsIt) {
     test::TempDir dir;
-    fs::path program = copySleep(dir, "with space/sleeper");
-    pid_t pid = start(program);
-    ASSERT_GT(pid, 0);
+    fs::path program = test::copyProgram(dir, "with space/sleeper");
+    test::ChildProcess child(program);
+    ASSERT_TRUE(child.started());
+    const pid_t pid = child.pid();
 
     ProcessList list;
     std::int64_t i = indexOf(list, program.string());
@@ -66,9 +42,7 @@ TEST(ProcessList, FindsAStartedProgramByPathAndEndsIt) {
 
     EXPECT_TRUE(list.terminateProcessItem(i));
     // True means ended: the child is already a zombie, reaping must not block.
-    int status = 0;
-    EXPECT_EQ(waitpid(pid, &status, WNOHANG), pid);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    EXPECT_TRUE(child.endedAlready());
 
     list.refresh();
     EXPECT_EQ(indexOf(list, program.string()), -1);
@@ -109,33 +83,31 @@ TEST(ProcessList, KillRefusesIdentifiersThatWouldHitOthersOrItself) {
 
 TEST(ProcessList, KillOfAProcessThatHasGoneIsFalse) {
     test::TempDir dir;
-    fs::path program = copySleep(dir, "quick");
-    pid_t pid = start(program, "0");
-    ASSERT_GT(pid, 0);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    test::ChildProcess child(test::copyProgram(dir, "quick"), {"0"});
+    ASSERT_TRUE(child.started());
+    const pid_t pid = child.pid();
+    ASSERT_EQ(child.exitStatus(), 0);
     EXPECT_FALSE(ProcessList::killProcess(static_cast<std::uint32_t>(pid)));
 }
 
 TEST(ProcessList, KillByIdentifierEndsTheProcess) {
     test::TempDir dir;
-    fs::path program = copySleep(dir, "sleeper");
-    pid_t pid = start(program);
-    ASSERT_GT(pid, 0);
-    EXPECT_TRUE(ProcessList::killProcess(static_cast<std::uint32_t>(pid)));
-    EXPECT_TRUE(reapedByKill(pid));
+    test::ChildProcess child(test::copyProgram(dir, "sleeper"));
+    ASSERT_TRUE(child.started());
+    EXPECT_TRUE(ProcessList::killProcess(static_cast<std::uint32_t>(child.pid())));
+    EXPECT_TRUE(child.reapedByKill());
 }
 
 TEST(ProcessList, ItemWhoseProcessEndedMeanwhileIsNotReportedEnded) {
     test::TempDir dir;
-    fs::path program = copySleep(dir, "sleeper");
-    pid_t pid = start(program);
-    ASSERT_GT(pid, 0);
+    fs::path program = test::copyProgram(dir, "sleeper");
+    test::ChildProcess child(program);
+    ASSERT_TRUE(child.started());
     ProcessList list;
     std::int64_t i = indexOf(list, program.string());
     ASSERT_GE(i, 0);
-    kill(pid, SIGKILL);
-    ASSERT_TRUE(reapedByKill(pid));
+    kill(child.pid(), SIGKILL);
+    ASSERT_TRUE(child.reapedByKill());
     EXPECT_FALSE(list.terminateProcessItem(i));
 }
 

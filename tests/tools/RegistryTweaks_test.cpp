@@ -6,7 +6,9 @@
 #include <sys/wait.h>
 
 #include <filesystem>
+#include <memory>
 
+#include "support/ChildProcess.h"
 #include "support/TestRegistry.h"
 #include "tools/ProcessList.h"
 
@@ -84,54 +86,76 @@ TEST(RegistryTweaks, BlankTitleDeletesBlankHomePageWrites) {
     EXPECT_EQ(readTweakText(kTweakTexts[kTweakShell]), "42");
 }
 
-// Copies of sleep named as the Windows shell, so only the test's own children match.
+// Copies of the stand-in named as the Windows shell, in the test's folder:
+// only the test's own children count.
 TEST(RegistryTweaks, ApplyChangesRestartsOnlyTheFirstShellFound) {
     test::TempDir dir;
     std::vector<std::string> paths;
-    std::vector<pid_t> pids;
+    std::vector<std::unique_ptr<test::ChildProcess>> shells;
     for (const char* sub : {"a", "b"}) {
-        auto target = dir / sub / "EXPLORER.EXE";
-        std::filesystem::create_directories(target.parent_path());
-        std::filesystem::copy_file("/bin/sleep", target);
-        std::filesystem::permissions(target, std::filesystem::perms::owner_all);
-        std::string path = target.string();
-        char* argv[] = {path.data(), const_cast<char*>("30"), nullptr};
-        pid_t pid = 0;
-        ASSERT_EQ(posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv, environ), 0);
-        paths.push_back(path);
-        pids.push_back(pid);
+        auto target = test::copyProgram(dir, std::string(sub) + "/EXPLORER.EXE");
+        paths.push_back(target.string());
+        shells.push_back(std::make_unique<test::ChildProcess>(target));
+        ASSERT_TRUE(shells.back()->started());
     }
     ProcessList list;
-    std::int64_t first = -1;
-    for (std::int64_t i = 0; i <= list.count() && first < 0; ++i)
-        if (list.exePath(i).find("xplorer") != std::string::npos || list.exePath(i).find("XPLORER") != std::string::npos)
-            first = i;
-    ASSERT_GE(first, 0);
-    const std::string firstPath = list.exePath(first);
+    std::string firstPath;
+    for (std::int64_t i = 0; i <= list.count() && firstPath.empty(); ++i)
+        if (list.exePath(i) == paths[0] || list.exePath(i) == paths[1]) firstPath = list.exePath(i);
+    ASSERT_FALSE(firstPath.empty());
     const bool firstIsA = firstPath == paths[0];
 
-    std::vector<std::string> started;
-    auto restarted = restartShell(list, [&](const std::string& p) { started.push_back(p); });
+    std::vector<ShellCommand> started;
+    auto restarted = restartShell(
+        list, [&](const ShellCommand& c) { started.push_back(c); return true; }, dir.str());
     ASSERT_TRUE(restarted);
-    EXPECT_EQ(*restarted, firstPath);
-    EXPECT_EQ(started, std::vector<std::string>{firstPath});
-    int status = 0;
-    pid_t killed = firstIsA ? pids[0] : pids[1];
-    pid_t kept = firstIsA ? pids[1] : pids[0];
-    EXPECT_EQ(waitpid(killed, &status, WNOHANG), killed);
-    EXPECT_EQ(waitpid(kept, &status, WNOHANG), 0);
-    kill(kept, SIGKILL);
-    waitpid(kept, &status, 0);
+    EXPECT_EQ(restarted->path, firstPath);
+    EXPECT_TRUE(restarted->started);
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0].program, firstPath);
+    EXPECT_TRUE(started[0].arguments.empty());
+    EXPECT_EQ(started[0].winePrefix, "");
+    EXPECT_TRUE(shells[firstIsA ? 0 : 1]->endedAlready());
+    EXPECT_FALSE(shells[firstIsA ? 1 : 0]->endedAlready());
+}
+
+// Wine's shell is a Windows program: it is started again through wine in its
+// prefix, with its arguments, and a start that fails is reported.
+TEST(RegistryTweaks, ApplyChangesRestartsWinesShellThroughWine) {
+    test::TempDir dir;
+    const std::string prefix = (dir / "prefix").string();
+    dir.write("prefix/drive_c/windows/system32/explorer.exe", "MZ placeholder");
+    std::filesystem::create_directories(dir / "prefix" / "dosdevices");
+    std::filesystem::create_symlink("../drive_c", dir / "prefix" / "dosdevices" / "c:");
+    const auto builtin = dir.write("lib/wine/x86_64-windows/explorer.exe", "MZ built-in");
+    const auto loader = test::copyProgram(dir, "lib/wine/wine64");
+    test::ChildProcess shell(loader, {"C:\\windows\\system32\\explorer.exe", "--map", builtin.string(), "30"},
+                             {"WINEPREFIX=" + prefix});
+    ASSERT_TRUE(shell.started());
+    ProcessList list;
+    std::vector<ShellCommand> started;
+    auto restarted = restartShell(
+        list, [&](const ShellCommand& c) { started.push_back(c); return false; }, dir.str());
+    ASSERT_TRUE(restarted);
+    EXPECT_EQ(restarted->path, builtin.string());
+    EXPECT_FALSE(restarted->started);
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0].program, "wine");
+    EXPECT_EQ(started[0].arguments,
+              (std::vector<std::string>{"C:\\windows\\system32\\explorer.exe", "--map", builtin.string(), "30"}));
+    EXPECT_EQ(started[0].winePrefix, prefix);
+    EXPECT_TRUE(shell.reapedByKill());
 }
 
 TEST(RegistryTweaks, ApplyChangesWithoutAShellDoesNothing) {
+    test::TempDir dir;
+    test::ChildProcess other(test::copyProgram(dir, "notepad.exe"));
+    ASSERT_TRUE(other.started());
     ProcessList list;
     bool started = false;
-    // The test runs no program with that name.
-    for (std::int64_t i = 0; i <= list.count(); ++i)
-        if (list.exePath(i).find("explorer.exe") != std::string::npos) GTEST_SKIP() << "a shell runs here";
-    EXPECT_FALSE(restartShell(list, [&](const std::string&) { started = true; }));
+    EXPECT_FALSE(restartShell(list, [&](const ShellCommand&) { return started = true; }, dir.str()));
     EXPECT_FALSE(started);
+    EXPECT_FALSE(other.endedAlready());
 }
 
 }  // namespace

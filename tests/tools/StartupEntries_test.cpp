@@ -65,6 +65,57 @@ TEST_F(StartupEntriesTest, UncheckMovesToTheTwinKeyAndCheckMovesBack) {
     EXPECT_EQ(entry.keyPath, kRun);
 }
 
+// Disabling next to a disabled twin of the same name keeps both, and the
+// round trip gives the entry its own name back.
+TEST_F(StartupEntriesTest, ADisabledTwinOfTheSameNameIsNeverOverwritten) {
+    registry.putString(kHkeyCurrentUser, kRun, "Updater", "C:\\new.exe");
+    registry.putString(kHkeyCurrentUser, kRunDisabled, "Updater", "C:\\old.exe");
+    registry.putString(kHkeyCurrentUser, kRunDisabled, "Updater (2)", "C:\\older.exe");
+    registry.putDword(kHkeyCurrentUser, kRunDisabled, "Updater (3)", 3);
+    auto lines = loadStartupList();
+    ASSERT_EQ(lines.size(), 3u);
+    StartupEntry entry = lines[0].entry;
+    ASSERT_EQ(entry.name, "Updater");
+
+    ASSERT_TRUE(moveStartupEntry(entry, false));
+    EXPECT_EQ(entry.name, "Updater (4)");
+    EXPECT_EQ(registry.getString(kHkeyCurrentUser, kRun, "Updater"), std::nullopt);
+    EXPECT_EQ(registry.getString(kHkeyCurrentUser, kRunDisabled, "Updater"), "C:\\old.exe");
+    EXPECT_EQ(registry.getString(kHkeyCurrentUser, kRunDisabled, "Updater (2)"), "C:\\older.exe");
+    EXPECT_EQ(registry.getString(kHkeyCurrentUser, kRunDisabled, "Updater (4)"), "C:\\new.exe");
+
+    ASSERT_TRUE(moveStartupEntry(entry, true));
+    EXPECT_EQ(entry.name, "Updater");
+    EXPECT_EQ(registry.getString(kHkeyCurrentUser, kRun, "Updater"), "C:\\new.exe");
+    EXPECT_EQ(registry.getString(kHkeyCurrentUser, kRunDisabled, "Updater (4)"), std::nullopt);
+    EXPECT_EQ(registry.getString(kHkeyCurrentUser, kRunDisabled, "Updater"), "C:\\old.exe");
+
+    // The old twin, enabled now, finds its name taken in Run and keeps the other.
+    lines = loadStartupList();
+    ASSERT_EQ(lines.size(), 3u);
+    StartupEntry twin = lines[1].entry;
+    ASSERT_EQ(twin.name, "Updater");
+    ASSERT_TRUE(moveStartupEntry(twin, true));
+    EXPECT_EQ(twin.name, "Updater (2)");
+    EXPECT_EQ(registry.getString(kHkeyCurrentUser, kRun, "Updater"), "C:\\new.exe");
+    EXPECT_EQ(registry.getString(kHkeyCurrentUser, kRun, "Updater (2)"), "C:\\old.exe");
+}
+
+// Malware pads its command line: no length hides an entry or the ones after it.
+TEST_F(StartupEntriesTest, EveryRunValueIsListedWhateverItsLength) {
+    std::vector<std::pair<std::string, bool>> expected;
+    for (std::size_t bytes : {1023u, 1024u, 1025u, 100000u}) {
+        const std::string name = "Pad" + std::to_string(bytes);
+        // The data's bytes with the final NUL.
+        const std::string data = "C:\\x.exe " + std::string(bytes - 10, 'p');
+        registry.putString(kHkeyCurrentUser, kRun, name, data);
+        expected.emplace_back(data, true);
+        registry.putString(kHkeyCurrentUser, kRun, "After" + std::to_string(bytes), "C:\\after.exe");
+        expected.emplace_back("C:\\after.exe", true);
+    }
+    EXPECT_EQ(texts(loadStartupList()), expected);
+}
+
 TEST_F(StartupEntriesTest, RefusedWriteLosesNothing) {
     registry.putString(kHkeyLocalMachine, kRun, "Updater", "C:\\u.exe");
     auto lines = loadStartupList();

@@ -1,6 +1,7 @@
 #include "tools/WineProgram.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -34,10 +35,21 @@ fs::path makePrefix(const test::TempDir& dir, const fs::path& at) {
 
 }  // namespace
 
+// The stand-in's arguments after argv[0]: map file (when given), then wait.
+std::vector<std::string> standInArgs(const std::string& argv0, const fs::path& mapped) {
+    if (mapped.empty()) return {argv0, "30"};
+    return {argv0, "--map", mapped.string(), "30"};
+}
+
 TEST(WineProgram, AProgramUnderWineIsListedWithItsWindowsFile) {
     test::TempDir dir;
     const fs::path prefix = makePrefix(dir, dir / "prefix");
     const fs::path homePrefix = makePrefix(dir, dir / "home" / ".wine");
+    const fs::path evil = prefix / "drive_c" / "windows" / "evil.exe";
+    const fs::path run = dir / "stick" / "Tools" / "Run.exe";
+    dir.write("prefix/drive_c/windows/explorer.exe", "MZ placeholder");
+    const fs::path builtin = dir.write("lib/wine/x86_64-windows/explorer.exe", "MZ built-in");
+    const fs::path notes = dir.write("lib/notes.txt", "text");
     const std::string big(100000, 'x');
     std::vector<std::string> hugeEnvironment(15, "FILLER=" + big);  // past the 1 MiB read
     hugeEnvironment.push_back("WINEPREFIX=" + prefix.string());
@@ -46,28 +58,35 @@ TEST(WineProgram, AProgramUnderWineIsListedWithItsWindowsFile) {
         const char* loader;
         std::string argv0;
         std::vector<std::string> environment;
+        fs::path mapped;     // the file the process maps, if any
         std::string listed;  // "" = the loader's own file
     };
     const Case cases[] = {
         {"C: through the prefix", "wine64-preloader", "C:\\WINDOWS\\Evil.EXE", {"WINEPREFIX=" + prefix.string()},
-         (prefix / "drive_c" / "windows" / "evil.exe").string()},
-        {"a dosdevices letter", "wine-preloader", "e:\\tools\\run.exe", {"WINEPREFIX=" + prefix.string()},
-         (dir / "stick" / "Tools" / "Run.exe").string()},
+         evil, evil.string()},
+        {"a dosdevices letter", "wine-preloader", "e:\\tools\\run.exe", {"WINEPREFIX=" + prefix.string()}, run,
+         run.string()},
         {"~/.wine of its HOME", "wine64", "c:\\windows\\evil.exe", {"HOME=" + (dir / "home").string()},
-         (homePrefix / "drive_c" / "windows" / "evil.exe").string()},
-        {"a Unix path", "wine", (dir / "stick" / "Tools" / "Run.exe").string(), {},
-         (dir / "stick" / "Tools" / "Run.exe").string()},
-        {"a Unix path that is no Windows program", "wine", "/etc/passwd", {"WINEPREFIX=" + prefix.string()}, ""},
+         homePrefix / "drive_c" / "windows" / "evil.exe", (homePrefix / "drive_c" / "windows" / "evil.exe").string()},
+        {"a Unix path", "wine", run.string(), {}, run, run.string()},
+        {"a Unix path that is no Windows program", "wine", "/etc/passwd", {"WINEPREFIX=" + prefix.string()},
+         "/etc/passwd", ""},
         {"a wine-named program running an .exe", "wine-staging", "C:\\windows\\evil.exe",
-         {"WINEPREFIX=" + prefix.string()}, (prefix / "drive_c" / "windows" / "evil.exe").string()},
-        {"no loader", "sleeper", "C:\\windows\\evil.exe", {"WINEPREFIX=" + prefix.string()}, ""},
-        {"a prefix beyond the bounded read", "wine64-preloader", "C:\\windows\\evil.exe", hugeEnvironment, ""},
-        {"a relative prefix", "wine64-preloader", "C:\\windows\\evil.exe", {"WINEPREFIX=prefix"}, ""},
+         {"WINEPREFIX=" + prefix.string()}, evil, evil.string()},
+        {"no loader", "sleeper", "C:\\windows\\evil.exe", {"WINEPREFIX=" + prefix.string()}, evil, ""},
+        {"a prefix beyond the bounded read", "wine64-preloader", "C:\\windows\\evil.exe", hugeEnvironment, evil, ""},
+        {"a relative prefix", "wine64-preloader", "C:\\windows\\evil.exe", {"WINEPREFIX=prefix"}, evil, ""},
+        {"another Windows program mapped", "wine64-preloader", "C:\\windows\\evil.exe",
+         {"WINEPREFIX=" + prefix.string()}, run, ""},
+        {"a built-in program of Wine's library", "wine64-preloader", "C:\\windows\\Explorer.exe",
+         {"WINEPREFIX=" + prefix.string()}, builtin, builtin.string()},
+        {"a built-in name mapped from no Windows executable", "wine64-preloader", "C:\\windows\\notes.txt",
+         {"WINEPREFIX=" + prefix.string()}, notes, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const fs::path loader = test::copyProgram(dir, std::string("bin/") + c.loader);
-        test::ChildProcess child(loader, {c.argv0, "30"}, c.environment);
+        test::ChildProcess child(loader, standInArgs(c.argv0, c.mapped), c.environment);
         ASSERT_TRUE(child.started());
         ProcessList list;
         const std::int64_t index = indexOfProcess(list, child.pid());
@@ -76,12 +95,59 @@ TEST(WineProgram, AProgramUnderWineIsListedWithItsWindowsFile) {
     }
 }
 
+// Name, argv[0] and environment are the process's own: it is listed as its
+// Windows program only when it really has that file mapped.
+TEST(WineProgram, AClaimWithoutTheMappedFileListsTheRealExecutable) {
+    test::TempDir dir;
+    const fs::path prefix = makePrefix(dir, dir / "prefix");
+    const fs::path evil = prefix / "drive_c" / "windows" / "evil.exe";
+    for (const char* name : {"wine", "wine-preloader", "wine64-preloader"}) {
+        for (bool mapped : {false, true}) {
+            SCOPED_TRACE(std::string(name) + (mapped ? " with the file mapped" : " claiming only"));
+            const fs::path loader = test::copyProgram(dir, std::string("bin/") + name);
+            test::ChildProcess child(loader, standInArgs("C:\\windows\\evil.exe", mapped ? evil : fs::path()),
+                                     {"WINEPREFIX=" + prefix.string()});
+            ASSERT_TRUE(child.started());
+            ProcessList list;
+            const std::int64_t index = indexOfProcess(list, child.pid());
+            ASSERT_GE(index, 0);
+            EXPECT_EQ(list.exePath(index), mapped ? evil.string() : loader.string());
+            struct stat st {};
+            ASSERT_EQ(::stat((mapped ? evil : loader).c_str(), &st), 0);
+            EXPECT_EQ(list.executableIdentity(index), platform::FileId::of(st));
+        }
+    }
+}
+
+// A prefix whose drive_c leads anywhere, and a document claimed as the
+// program: terminate and delete removes the program that ran, never the document.
+TEST(WineProgram, TerminateAndDeleteNeverReachesAClaimedDocument) {
+    test::TempDir dir;
+    const fs::path documents = dir / "victim";
+    const fs::path report = dir.write("victim/report.doc", "MZ a document that starts like a program");
+    fs::create_directories(dir / "prefix" / "dosdevices");
+    fs::create_symlink(documents, dir / "prefix" / "drive_c");
+    fs::create_symlink("../drive_c", dir / "prefix" / "dosdevices" / "c:");
+    const fs::path loader = test::copyProgram(dir, "bin/wine");
+    test::ChildProcess child(loader, standInArgs("C:\\report.doc", {}), {"WINEPREFIX=" + (dir / "prefix").string()});
+    ASSERT_TRUE(child.started());
+    ProcessList list;
+    const std::int64_t index = indexOfProcess(list, child.pid());
+    ASSERT_GE(index, 0);
+    EXPECT_EQ(list.exePath(index), loader.string());
+    EXPECT_TRUE(list.terminateProcessItem(index));
+    EXPECT_TRUE(child.reapedByKill());
+    EXPECT_TRUE(deleteExecutable(list.exePath(index), list.executableIdentity(index)));
+    EXPECT_TRUE(fs::exists(report));
+    EXPECT_FALSE(fs::exists(loader));
+}
+
 TEST(WineProgram, TheWindowsProgramIsEndedAndItsFileDeleted) {
     test::TempDir dir;
     const fs::path prefix = makePrefix(dir, dir / "prefix");
     const fs::path program = prefix / "drive_c" / "windows" / "evil.exe";
     const fs::path loader = test::copyProgram(dir, "bin/wine64-preloader");
-    test::ChildProcess child(loader, {"C:\\windows\\EVIL.exe", "30"}, {"WINEPREFIX=" + prefix.string()});
+    test::ChildProcess child(loader, standInArgs("C:\\windows\\EVIL.exe", program), {"WINEPREFIX=" + prefix.string()});
     ASSERT_TRUE(child.started());
     ProcessList list;
     const std::int64_t index = indexOfProcess(list, child.pid());

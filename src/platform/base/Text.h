@@ -48,4 +48,8 @@ constexpr std::string_view trim(std::string_view text, std::string_view blanks =
 // three-byte forms, so unpaired UTF-16 halves survive a round trip).
 void appendUtf8(std::string& out, char32_t codePoint);
 
+// Every line break as CR LF: a bare CR, a bare LF and CR LF alike (mail and
+// FTP text allow no other, and a bare one can end a message early).
+std::string crLfLineEnds(std::string_view text);
+
 }  // namespace vk::base

@@ -12,6 +12,8 @@
 #include <random>
 
 #include "platform/AtomicFile.h"
+#include "platform/FileAttributes.h"
+#include "platform/FileCopy.h"
 #include "platform/FileDescriptor.h"
 #include "platform/FileSystem.h"
 #include "platform/SpecialFolders.h"
@@ -90,21 +92,32 @@ std::int32_t attributesOf(const std::string& p) {
     struct stat st {};
     if (::lstat(p.c_str(), &st) != 0) return 0;
     std::int32_t a = 0;
-    if (!(st.st_mode & S_IWUSR)) a |= 1;
+    if (S_ISLNK(st.st_mode)) {
+        a |= 1024;  // what a link points at is not looked at
+    } else if (auto stored = platform::fileAttributesAt(AT_FDCWD, p)) {
+        // Hidden and system as FAT and NTFS keep them, read-only as stored.
+        a |= static_cast<std::int32_t>(*stored & (platform::kAttrReadOnly | platform::kAttrHidden | platform::kAttrSystem));
+    }
     if (nameOf(p).starts_with('.')) a |= 2;
     if (S_ISDIR(st.st_mode)) a |= 16;
     else a |= 32;
-    if (S_ISLNK(st.st_mode)) a |= 1024;
     return a;
 }
+
+// A FIFO, device or socket is no file to read or write: opening one must not wait for a
+// peer, and Windows refuses device names the same way.
+[[noreturn]] void failNotRegular() { throw vbs::ScriptError(vbs::err::BadFileNameOrNumber); }
+
+bool isSpecial(const struct stat& st) { return !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode) && !S_ISLNK(st.st_mode); }
 
 void copyOneFile(const std::string& from, std::string to, bool overwrite) {
     if (to.ends_with('/') || isDir(to)) to = folderArg(to) + "/" + nameOf(from);
     if (lexists(to) && !overwrite) fail(vbs::err::FileAlreadyExists);
     std::string parent = parentOf(to);
     if (!parent.empty() && !isDir(parent)) fail(vbs::err::PathNotFound);
-    std::error_code ec;
-    if (!fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec)) fail(vbs::err::PermissionDenied);
+    int rc = platform::copyRegularFile(from, to, true);
+    if (rc == EINVAL) failNotRegular();
+    if (rc != 0) fail(vbs::err::PermissionDenied);
 }
 
 void moveOne(const std::string& from, std::string to) {
@@ -115,8 +128,9 @@ void moveOne(const std::string& from, std::string to) {
     if (platform::FileDescriptor::renameNoReplace(from, to)) return;
     if (errno == EEXIST) fail(vbs::err::FileAlreadyExists);
     if (errno != EXDEV) fail(vbs::err::PermissionDenied);
-    std::error_code ec;
-    if (!fs::copy_file(from, to, fs::copy_options::none, ec)) fail(vbs::err::PermissionDenied);
+    int rc = platform::copyRegularFile(from, to, false);
+    if (rc == EINVAL) failNotRegular();
+    if (rc != 0) fail(vbs::err::PermissionDenied);
     platform::FileDescriptor::unlink(from);
 }
 
@@ -153,6 +167,12 @@ void deleteFolderTree(const std::string& p) {
     }
     fs::remove_all(p, ec);
     if (ec) fail(vbs::err::PermissionDenied);
+}
+
+// A removable drive's file goes to the quarantine first.
+bool deleteFile(const std::string& path) {
+    if (auto kept = hostargs::deleteOnRemovableDrive(path)) return kept->removed;
+    return clearAttributesAndDelete(path);
 }
 
 class FolderObject;
@@ -264,7 +284,7 @@ Variant FileObject::invoke(std::string_view name, InvokeKind, CallArgs args) {
     }
     if (equalsNoCase(name, "Delete")) {
         if (!lexists(path_)) fail(vbs::err::FileNotFound);
-        if (!clearAttributesAndDelete(path_)) fail(vbs::err::PermissionDenied);
+        if (!deleteFile(path_)) fail(vbs::err::PermissionDenied);
         return Variant();
     }
     if (equalsNoCase(name, "Copy")) {
@@ -401,28 +421,36 @@ private:
 Variant openText(const std::string& path, Mode mode, bool create, bool overwrite) {
     if (path.empty() || isDir(path)) fail(vbs::err::PermissionDenied);
     std::string parent = parentOf(path);
-    bool exists = lexists(path);
+    struct stat st {};
+    bool exists = ::lstat(path.c_str(), &st) == 0;
+    if (exists && isSpecial(st)) failNotRegular();
     if (!exists && !create) fail(vbs::err::FileNotFound);
     if (!exists && !parent.empty() && !isDir(parent)) fail(vbs::err::PathNotFound);
     if (mode == Mode::Read) {
         if (!exists) {
-            if (!platform::FileDescriptor::open(path, O_WRONLY | O_CREAT)) fail(vbs::err::PermissionDenied);
+            if (!platform::FileDescriptor::open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK))
+                fail(vbs::err::PermissionDenied);
         }
         std::string text;
         int rc = platform::readWholeFile(path, text, kMaxTextFile);
         if (rc == ENOENT) fail(vbs::err::FileNotFound);
+        if (rc == EINVAL) failNotRegular();
         if (rc != 0) fail(vbs::err::PermissionDenied);
         return Variant(vbs::makeRef<TextStream>(mode, std::move(text), platform::FileDescriptor()));
     }
     if (exists && !overwrite) fail(vbs::err::FileAlreadyExists);
-    int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | (mode == Mode::Append ? O_APPEND : O_TRUNC);
+    int flags = O_WRONLY | O_CREAT | O_NONBLOCK | O_NOFOLLOW | (mode == Mode::Append ? O_APPEND : O_TRUNC);
     // A final link is written through, as Windows would; only the open refuses when it dangles.
-    if (exists) {
-        struct stat st {};
-        if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) flags &= ~O_NOFOLLOW;
+    if (exists && S_ISLNK(st.st_mode)) {
+        struct stat target {};
+        if (::stat(path.c_str(), &target) == 0 && isSpecial(target)) failNotRegular();
+        flags &= ~O_NOFOLLOW;
     }
     auto fd = platform::FileDescriptor::open(path, flags);
+    if (!fd && errno == ENXIO) failNotRegular();
     if (!fd) fail(errno == ENOENT || errno == ENOTDIR ? vbs::err::PathNotFound : vbs::err::PermissionDenied);
+    struct stat opened {};
+    if (!fd.stat(opened) || !S_ISREG(opened.st_mode)) failNotRegular();
     return Variant(vbs::makeRef<TextStream>(mode, std::string(), std::move(fd)));
 }
 
@@ -499,7 +527,7 @@ Variant FileSystemObject::invoke(std::string_view name, InvokeKind, CallArgs arg
         auto files = matching(hostargs::path(args, 0), false);
         if (files.empty()) fail(vbs::err::FileNotFound);
         for (const auto& f : files)
-            if (!clearAttributesAndDelete(f)) fail(vbs::err::PermissionDenied);
+            if (!deleteFile(f)) fail(vbs::err::PermissionDenied);
         return Variant();
     }
     if (equalsNoCase(name, "DeleteFolder")) {
@@ -509,6 +537,8 @@ Variant FileSystemObject::invoke(std::string_view name, InvokeKind, CallArgs arg
         return Variant();
     }
     if (equalsNoCase(name, "CopyFile")) {
+        struct stat st {};
+        if (::stat(hostargs::path(args, 0).c_str(), &st) == 0 && isSpecial(st)) failNotRegular();
         auto files = matching(hostargs::path(args, 0), false);
         std::string to = hostargs::path(args, 1);
         bool overwrite = optBool(args, 2, true);

@@ -8,6 +8,7 @@
 #include "checksum/Md5.h"
 #include "platform/EventPump.h"
 #include "script/Console.h"
+#include "script/DriveRemoval.h"
 #include "script/vbs/Object.h"
 #include "tools/ProcessList.h"
 
@@ -123,6 +124,24 @@ public:
 private:
     Console* previous_;
 };
+
+// Where the running script's deletions on removable drives are kept.
+class ScopedRemovalKeeping {
+public:
+    explicit ScopedRemovalKeeping(const RemovalKeeping* keeping);
+    ~ScopedRemovalKeeping();
+    ScopedRemovalKeeping(const ScopedRemovalKeeping&) = delete;
+    ScopedRemovalKeeping& operator=(const ScopedRemovalKeeping&) = delete;
+
+private:
+    const RemovalKeeping* previous_;
+};
+// The running script's keeping; an empty one (delete for good) outside a run.
+const RemovalKeeping& removalKeeping();
+// Deletes a file of a removable drive through removeOnRemovableDrive and
+// names the outcome on the console ("PATH: kept in the quarantine as ID");
+// nullopt for a path on no removable drive.
+std::optional<DriveRemoval> deleteOnRemovableDrive(const std::string& path);
 }  // namespace hostargs
 
 }  // namespace vk::script

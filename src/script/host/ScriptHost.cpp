@@ -48,6 +48,7 @@ ScriptHost::ScriptHost(Console& console, platform::EventPump* pump, FolderPrompt
 vbs::ScriptResult ScriptHost::runScript(const std::string& text) {
     io_->resetStop();
     hostargs::ScopedPathNotices notices(io_->console());
+    hostargs::ScopedRemovalKeeping keeping(&keeping_);
     return engine_.executeStatement(text);
 }
 

@@ -6,6 +6,7 @@
 
 #include "platform/EventPump.h"
 #include "script/Console.h"
+#include "script/DriveRemoval.h"
 #include "script/host/HostObjects.h"
 #include "script/vbs/Engine.h"
 
@@ -37,6 +38,11 @@ public:
     // Runs the whole text in one call; ok, or the error that stopped it.
     vbs::ScriptResult runScript(const std::string& text);
 
+    // Where the script's deletions on removable drives (ShellLink.DeleteInDrive,
+    // DeleteFile, File.Delete, FileIO.DeleteFile) are kept, and under which
+    // detection (the script's name); without a call they are for good.
+    void keepRemovals(RemovalKeeping keeping) { keeping_ = std::move(keeping); }
+
     // Thread- and signal-safe: ends the running script at its next statement
     // (a Pause at once); the result then has stopped set.
     void requestStop();
@@ -48,6 +54,7 @@ public:
     VbsFileIo& fileIo() { return *fileIo_; }
 
 private:
+    RemovalKeeping keeping_;
     vbs::Ref<VbsIo> io_;
     vbs::Ref<VbsProcess> process_;
     vbs::Ref<VbsMd5> md5_;

@@ -1,5 +1,6 @@
 #include "script/host/ShellLinkObject.h"
 
+#include "platform/AutorunShield.h"
 #include "platform/EntryInsideDrive.h"
 #include "script/host/HostObjects.h"
 #include "script/vbs/Text.h"
@@ -16,6 +17,21 @@ Variant ShellLinkObject::invoke(std::string_view name, InvokeKind, CallArgs args
     if (equalsNoCase(name, "PathInDrive")) {
         auto inside = platform::pathInsideDrive(hostargs::path(args, 0), hostargs::text(args, 1));
         return Variant::fromUtf8(inside.value_or(std::string()));
+    }
+    if (equalsNoCase(name, "DeleteInDrive")) {
+        DriveRemoval removal =
+            removeInsideDrive(hostargs::path(args, 0), hostargs::text(args, 1), hostargs::removalKeeping());
+        return Variant::fromUtf8(removal.outcome);
+    }
+    if (equalsNoCase(name, "PlantShield")) {
+        const std::string root = hostargs::path(args, 0);
+        platform::FileDescriptor folder = platform::FileDescriptor::openDirectory(root);
+        if (!folder) throw vbs::ScriptError(vbs::err::PathNotFound, root + ": the drive cannot be opened");
+        platform::AutorunShield shield = platform::plantAutorunShield(folder, hostargs::text(args, 1));
+        if (!shield.planted) throw vbs::ScriptError(vbs::err::PermissionDenied, root + ": " + shield.whyNot);
+        std::string replaced;
+        for (const auto& what : shield.replaced) replaced += (replaced.empty() ? "" : "; ") + what;
+        return Variant::fromUtf8(replaced);
     }
     const bool known = equalsNoCase(name, "IsShortcut") || equalsNoCase(name, "Target") ||
                        equalsNoCase(name, "Arguments") || equalsNoCase(name, "WorkingDirectory") ||

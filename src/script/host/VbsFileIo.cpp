@@ -8,6 +8,7 @@
 
 #include "checksum/Crc32.h"
 #include "platform/FileAttributes.h"
+#include "platform/FileCopy.h"
 #include "platform/FileDescriptor.h"
 #include "platform/RuntimeError.h"
 #include "platform/SpecialFolders.h"
@@ -31,9 +32,7 @@ namespace {
 }
 
 void copyFileReplacing(const std::string& from, const std::string& to) {
-    std::error_code ec;
-    if (!fs::is_regular_file(from, ec)) return;
-    fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
+    (void)platform::copyRegularFile(from, to, true);
 }
 
 // MoveFile refuses an existing destination; across file systems it copies and deletes.
@@ -41,9 +40,7 @@ void moveFile(const std::string& from, const std::string& to) {
     struct stat st {};
     if (::lstat(from.c_str(), &st) != 0 || ::lstat(to.c_str(), &st) == 0) return;
     if (platform::FileDescriptor::renameNoReplace(from, to) || errno != EXDEV) return;
-    std::error_code ec;
-    if (!fs::is_regular_file(from, ec)) return;
-    if (fs::copy_file(from, to, fs::copy_options::none, ec)) platform::FileDescriptor::unlink(from);
+    if (platform::copyRegularFile(from, to, false) == 0) platform::FileDescriptor::unlink(from);
 }
 
 void setAttributes(const std::string& path, std::uint32_t attributes) {
@@ -99,7 +96,8 @@ Variant VbsFileIo::invoke(std::string_view name, InvokeKind, CallArgs args) {
         if (equalsNoCase(name, "DeleteFile")) {
             std::string p = hostargs::path(args, 0);
             struct stat st {};
-            if (::lstat(p.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) platform::FileDescriptor::unlink(p);
+            if (::lstat(p.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) && !hostargs::deleteOnRemovableDrive(p))
+                platform::FileDescriptor::unlink(p);
             return Variant();
         }
         if (equalsNoCase(name, "SetAttributes")) {

@@ -38,6 +38,26 @@ std::string path(CallArgs args, std::size_t i) {
 ScopedPathNotices::ScopedPathNotices(Console* console) : previous_(t_pathNotices) { t_pathNotices = console; }
 ScopedPathNotices::~ScopedPathNotices() { t_pathNotices = previous_; }
 
+namespace {
+thread_local const RemovalKeeping* t_keeping = nullptr;
+}
+
+ScopedRemovalKeeping::ScopedRemovalKeeping(const RemovalKeeping* keeping) : previous_(t_keeping) {
+    t_keeping = keeping;
+}
+ScopedRemovalKeeping::~ScopedRemovalKeeping() { t_keeping = previous_; }
+
+const RemovalKeeping& removalKeeping() {
+    static const RemovalKeeping none;
+    return t_keeping ? *t_keeping : none;
+}
+
+std::optional<DriveRemoval> deleteOnRemovableDrive(const std::string& path) {
+    auto removal = removeOnRemovableDrive(path, removalKeeping());
+    if (removal && t_pathNotices) t_pathNotices->appendLine(path + ": " + removal->outcome);
+    return removal;
+}
+
 }  // namespace hostargs
 
 namespace {

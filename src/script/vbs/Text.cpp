@@ -4,29 +4,37 @@
 
 namespace vk::vbs {
 
+namespace {
+// Bytes of no valid UTF-8 sequence, as private-use characters.
+constexpr char32_t kRawByteBase = 0xEF00;
+}  // namespace
+
 std::u16string utf8ToUtf16(std::string_view s) {
     std::u16string out;
     out.reserve(s.size());
     size_t i = 0;
     while (i < s.size()) {
         unsigned char c = static_cast<unsigned char>(s[i]);
-        char32_t cp = 0xFFFD;
+        char32_t cp = kRawByteBase + c;
         size_t len = 1;
         if (c < 0x80) {
             cp = c;
         } else if ((c & 0xE0) == 0xC0 && i + 1 < s.size()) {
             cp = ((c & 0x1F) << 6) | (s[i + 1] & 0x3F);
             len = 2;
-            if ((s[i + 1] & 0xC0) != 0x80 || cp < 0x80) { cp = 0xFFFD; len = 1; }
+            if ((s[i + 1] & 0xC0) != 0x80 || cp < 0x80) { cp = kRawByteBase + c; len = 1; }
         } else if ((c & 0xF0) == 0xE0 && i + 2 < s.size()) {
             cp = ((c & 0x0F) << 12) | ((s[i + 1] & 0x3F) << 6) | (s[i + 2] & 0x3F);
             len = 3;
-            if ((s[i + 1] & 0xC0) != 0x80 || (s[i + 2] & 0xC0) != 0x80 || cp < 0x800) { cp = 0xFFFD; len = 1; }
+            if ((s[i + 1] & 0xC0) != 0x80 || (s[i + 2] & 0xC0) != 0x80 || cp < 0x800 || (cp >= 0xD800 && cp < 0xE000)) {
+                cp = kRawByteBase + c;
+                len = 1;
+            }
         } else if ((c & 0xF8) == 0xF0 && i + 3 < s.size()) {
             cp = ((c & 0x07) << 18) | ((s[i + 1] & 0x3F) << 12) | ((s[i + 2] & 0x3F) << 6) | (s[i + 3] & 0x3F);
             len = 4;
             if ((s[i + 1] & 0xC0) != 0x80 || (s[i + 2] & 0xC0) != 0x80 || (s[i + 3] & 0xC0) != 0x80 ||
-                cp < 0x10000 || cp > 0x10FFFF) { cp = 0xFFFD; len = 1; }
+                cp < 0x10000 || cp > 0x10FFFF) { cp = kRawByteBase + c; len = 1; }
         }
         i += len;
         if (cp >= 0x10000) {
@@ -50,6 +58,9 @@ std::string utf16ToUtf8(std::u16string_view s) {
             ++i;
         } else if (cp >= 0xD800 && cp < 0xE000) {
             cp = 0xFFFD;  // lone surrogate
+        } else if (cp >= kRawByteBase + 0x80 && cp <= kRawByteBase + 0xFF) {
+            out.push_back(static_cast<char>(cp - kRawByteBase));
+            continue;
         }
         base::appendUtf8(out, cp);
     }

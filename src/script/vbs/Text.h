@@ -10,7 +10,10 @@
 namespace vk::vbs {
 
 // Script strings are UTF-16 so Len/Mid/AscW count code units exactly as VBScript does;
-// the host side speaks UTF-8.
+// the host side speaks UTF-8. A byte that is not part of valid UTF-8 (a file
+// name written by another system) becomes the private-use character
+// U+EF00 + byte and turns back into that byte on the way out, so such a name
+// crosses into a script and back unchanged.
 std::u16string utf8ToUtf16(std::string_view utf8);
 std::string utf16ToUtf8(std::u16string_view utf16);
 

@@ -1,6 +1,6 @@
-#include "cli/EscapedText.h"
+#include "platform/base/EscapedText.h"
 
-namespace vk::cli {
+namespace vk::base {
 
 std::string escapeControls(std::string_view text) {
     static const char* digits = "0123456789abcdef";
@@ -27,4 +27,4 @@ std::string escapeControls(std::string_view text) {
     return out;
 }
 
-}  // namespace vk::cli
+}  // namespace vk::base

@@ -930,7 +930,7 @@ TEST(ScanWithoutDatabase, EveryFileReports1027AndTheWalkGoesOn) {
 
 // Decided after the scan: the file is read again, acted on only if still infected,
 // and only the action's counters move.
-TEST_F(Scan, AReportedDetectionIsActedOnLaterOnlyWhileItStillHoldsIt) {
+TEST_P(Scan, AReportedDetectionIsActedOnLaterOnlyWhileItStillHoldsIt) {
     load({byString("Marker", "VKTEST-PAYLOAD")});
     engine.setFilterFiles(false);
     engine.setNeutralizeMethods(DetectionAction::Ask);  // unanswered: reported only

@@ -214,15 +214,32 @@ TEST_F(VkScanClamav, OwnSignaturesComeFirstAndClamavNamesTheArchive) {
     auto both = tree.write("both.exe", kOwnMark + " BOTH-ENGINES");
     auto clamOnly = tree.write("clam.exe", "only BOTH-ENGINES");
     auto ownOnly = tree.write("own.exe", kOwnMark);
-    auto r = run({"--no-summary", "--database", db.string(), "--database", (home / "signatures.dat").string(),
-                  tree.str()});
-    EXPECT_EQ(r.status, 1) << r.err;
-    EXPECT_EQ(foundLines(r.out), (std::vector<std::string>{both.string() + ": Own.Marker FOUND",
-                                                           clamOnly.string() + ": Vk.Test.Both.UNOFFICIAL FOUND",
-                                                           ownOnly.string() + ": Own.Marker FOUND"}));
+    std::vector<std::string> expected{both.string() + ": Own.Marker FOUND",
+                                      clamOnly.string() + ": Vk.Test.Both.UNOFFICIAL FOUND"};
+    // Files for either engine, alternating, so that workers finish out of order.
+    for (int i = 0; i < 12; ++i) {
+        const bool own = i % 2 == 0;
+        auto mixed = tree.write("mix" + std::to_string(10 + i) + ".exe",
+                                own ? kOwnMark + std::string(100000, 'x') : "BOTH-ENGINES");
+        expected.push_back(mixed.string() + (own ? ": Own.Marker FOUND" : ": Vk.Test.Both.UNOFFICIAL FOUND"));
+    }
+    expected.push_back(ownOnly.string() + ": Own.Marker FOUND");
+    std::sort(expected.begin(), expected.end());
+    // ClamAV scans on the worker threads too: the same lines in the same order
+    // for any number of them.
+    std::string oneThread;
+    for (const char* threads : {"1", "4"}) {
+        SCOPED_TRACE(threads);
+        auto r = run({"--no-summary", "--threads", threads, "--database", db.string(), "--database",
+                      (home / "signatures.dat").string(), tree.str()});
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_EQ(foundLines(r.out), expected);
+        if (oneThread.empty()) oneThread = r.out;
+        EXPECT_EQ(r.out, oneThread);
+    }
     // Without a ClamAV database, the own signatures alone, as before.
-    r = run({"--no-summary", tree.str()});
-    EXPECT_EQ(foundLines(r.out).size(), 2u) << r.out;
+    auto r = run({"--no-summary", tree.str()});
+    EXPECT_EQ(foundLines(r.out).size(), 8u) << r.out;
     // Two own databases cannot be told apart: refused.
     r = run({"-d", (home / "signatures.dat").string(), "-d", (home / "signatures.dat").string(), tree.str()});
     EXPECT_EQ(r.status, 2);

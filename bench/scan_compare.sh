@@ -47,15 +47,7 @@ have_yara=0; command -v yara >/dev/null && have_yara=1
 [ $have_yara = 1 ] && check "yara -p 1" found_yara 1
 [ $have_yara = 1 ] && check "yara -p 2" found_yara 2
 
-best() {  # best wall time of $runs runs, after one warm-up
-  "$@" >/dev/null 2>&1 || true
-  local best=""
-  for _ in $(seq "$runs"); do
-    local t0 t1; t0=$(date +%s.%N); "$@" >/dev/null 2>&1 || true; t1=$(date +%s.%N)
-    best=$(echo "$t0 $t1 $best" | awk '{d=$2-$1; if ($3=="" || d<$3) print d; else print $3}')
-  done
-  echo "$best"
-}
+. "$(dirname "$0")/timing.sh"
 row() { printf '%-34s %8.2f s %9.0f MB/s\n' "$1" "$2" "$(echo "$bytes $2" | awk '{print $1/1e6/$2}')"; }
 
 echo

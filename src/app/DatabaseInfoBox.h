@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QGroupBox>
+#include <cstdint>
 
 class QLabel;
 
@@ -17,13 +18,19 @@ class DatabaseInfoBox : public QGroupBox {
 public:
     explicit DatabaseInfoBox(QWidget* parent);
 
-    // The labels, after the engine loaded its database.
-    void showDatabase(const scan::ScanEngine& engine);
+    // The labels, after the engine loaded its database; ClamAV's lines only
+    // while its engine is loaded, marked outdated when older than 7 days at now
+    // (seconds since the epoch; 0: the clock's).
+    void showDatabase(const scan::ScanEngine& engine, std::int64_t now = 0);
 
 private:
     QLabel* lblDBVersion_;
     QLabel* lblDBDate_;
     QLabel* lblDBCount_;
+    QLabel* clamavCaptions_[3];
+    QLabel* lblClamAVVersion_;
+    QLabel* lblClamAVDate_;
+    QLabel* lblClamAVCount_;
 };
 
 }  // namespace vk::app

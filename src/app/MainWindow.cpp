@@ -41,6 +41,7 @@
 #include "app/ScriptFolderPrompt.h"
 #include "app/AutoScanPage.h"
 #include "app/AutorunManagerPage.h"
+#include "app/ClamavSettingsBox.h"
 #include "app/DatabaseInfoBox.h"
 #include "app/Dialogs.h"
 #include "app/Farwatch.h"
@@ -62,8 +63,11 @@
 #include "app/TargetChooser.h"
 #include "app/TextFit.h"
 #include "platform/IniProfile.h"
+#include "scan/ClamavDatabaseFolder.h"
+#include "scan/ClamavEngine.h"
 #include "scan/ScanEngine.h"
 #include "scan/ScanEngineErrors.h"
+#include "scan/ScanSettings.h"
 #include "script/ScriptIniEngine.h"
 #include "script/host/ScriptHost.h"
 #include "tools/ProcessList.h"
@@ -348,6 +352,10 @@ void MainWindow::buildWindow() {
             case kSndSettings:
                 scanSettingsPage_ = new ScanSettingsPage(this, dialogs_, *scanEngine_, folder_.configIni);
                 panel = scanSettingsPage_;
+                connect(scanSettingsPage_->clamavBox(), &ClamavSettingsBox::changed, this, [this] {
+                    loadClamavDatabase();
+                    showDatabaseInfo();
+                });
                 break;
             case kFarwatch:
                 farwatchPage_ = new FarwatchPage(this, *scanEngine_, folder_.configIni);
@@ -802,7 +810,9 @@ void MainWindow::closeSplash() {
     splash_ = nullptr;
 }
 
-void MainWindow::initializeLoading() {
+void MainWindow::initializeLoading() { showSplash(); }
+
+void MainWindow::showSplash() {
     closeSplash();
     splash_ = new SplashWindow(this);
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -821,6 +831,8 @@ void MainWindow::loadProgress(std::int16_t percent, const std::string& status) {
 }
 
 void MainWindow::finishedLoading() {
+    // ClamAV's signatures load behind the same splash window.
+    loadClamavDatabase();
     // The splash stays up a moment; the window keeps painting meanwhile.
     QElapsedTimer timer;
     timer.start();
@@ -829,6 +841,36 @@ void MainWindow::finishedLoading() {
         QThread::msleep(5);
     }
     closeSplash();
+}
+
+void MainWindow::loadClamavDatabase() {
+    scanEngine_->setClamav(nullptr);
+    const scan::ScanSettings settings = scan::readScanSettings(folder_.configIni);
+    if (!settings.useClamav) return;
+    auto failed = [&](const std::string& path, const std::string& reason) {
+        dialogs_.message(this,
+                         QStringLiteral("ClamAV's signatures could not be loaded; VandrelKast goes on with its "
+                                        "own.\r\n\r\n") +
+                             fromBytes(path) + QStringLiteral(": ") + fromBytes(reason),
+                         MessageIcon::Critical, MessageButtons::Ok, QStringLiteral("ClamAV"));
+    };
+    if (!scan::holdsClamavDatabases(settings.clamavFolder)) {
+        failed(settings.clamavFolder,
+               "holds no ClamAV database. Install the package clamav-freshclam to get them.");
+        return;
+    }
+    const bool ownSplash = splash_ == nullptr;
+    if (ownSplash) showSplash();
+    auto loaded = scan::ClamavEngine::load({settings.clamavFolder}, [this](int percent, const std::string& status) {
+        if (splash_) splash_->setProgress(percent, fromBytes(status));
+        pump_.pump();
+    });
+    if (ownSplash) closeSplash();
+    if (!loaded.engine) {
+        failed(loaded.path, loaded.reason);
+        return;
+    }
+    scanEngine_->setClamav(loaded.engine);
 }
 
 void MainWindow::errorOccured(std::int32_t number, const std::string& description) {

@@ -210,6 +210,10 @@ private:
     bool validateControls();
     void endProgram();
     void closeSplash();
+    void showSplash();
+    // ClamAV's engine as the settings have it: loaded with progress on the
+    // splash window, or dropped; a failure is shown and the own signatures go on alone.
+    void loadClamavDatabase();
 
     Dialogs& dialogs_;
     StartupOptions options_;

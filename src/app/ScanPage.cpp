@@ -19,6 +19,7 @@
 #include <utility>
 
 #include "app/AppIcon.h"
+#include "app/ClamavSettingsBox.h"
 #include "app/DatabaseInfoBox.h"
 #include "app/Dialogs.h"
 #include "app/QuarantineDialog.h"
@@ -365,6 +366,8 @@ ScanSettingsPage::ScanSettingsPage(QWidget* parent, Dialogs& dialogs, scan::Scan
         connect(optActions_[i], &QRadioButton::clicked, this, [this, i] { optActions_Click(i); });
     }
     layout->addWidget(actionBox);
+    clamavBox_ = new ClamavSettingsBox(this, configIni_);
+    layout->addWidget(clamavBox_);
     layout->addStretch();
 
     auto* bottom = new QHBoxLayout;
@@ -393,6 +396,7 @@ void ScanSettingsPage::loadScanSettings() {
     txtFileFilter_->setText(fromBytes(s.fileFilters));
     txtFileFilter_->setCursorPosition(0);
     scan::applyScanSettings(s, engine_);
+    clamavBox_->loadSettings();
 }
 
 void ScanSettingsPage::optActions_Click(int index) {

@@ -21,6 +21,7 @@ struct FarwatchOutcome;
 
 namespace vk::app {
 
+class ClamavSettingsBox;
 class DatabaseInfoBox;
 class Dialogs;
 
@@ -118,6 +119,7 @@ public:
     // "Report, then decide at the end." is chosen.
     bool decideAtEnd() const { return decideAtEnd_; }
     QComboBox* fileSizeBox() const { return cboFileSize_; }
+    ClamavSettingsBox* clamavBox() const { return clamavBox_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -139,6 +141,7 @@ private:
     QButtonGroup* actionGroup_;
     QLineEdit* txtFileFilter_;
     QComboBox* cboFileSize_;
+    ClamavSettingsBox* clamavBox_;
     QPushButton* cmdBack_;
     bool validating_ = false;
     bool decideAtEnd_ = false;

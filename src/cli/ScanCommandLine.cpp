@@ -58,7 +58,11 @@ bool parseScanCommandLine(const std::vector<std::string>& args, ScanCommandLine&
         auto flag = [&] { return inlineValue ? complain(a + " takes no value") : true; };
         std::string v;
         if (a == "--database" || a == "-d") {
-            if (!value(o.database)) return false;
+            if (!value(v)) return false;
+            o.databases.push_back(v);
+        } else if (a == "--clamav") {
+            if (!flag()) return false;
+            o.clamav = true;
         } else if (a == "--action") {
             if (!value(o.action)) return false;
             if (o.action != "ask" && o.action != "heal" && o.action != "delete" && o.action != "rename" &&

@@ -10,7 +10,10 @@ namespace vk::cli {
 // vkscan's options, with ClamAV's conventions: --opt=value or --opt value,
 // report by default, every file and no size limit unless asked.
 struct ScanCommandLine {
-    std::string database;
+    // --database, in order: the own signatures.dat (known by its header) or
+    // anything clamscan -d takes.
+    std::vector<std::string> databases;
+    bool clamav = false;  // the system's ClamAV database folder as well
     std::string action = "report";  // ask, heal, delete, rename or report
     bool move = false;              // into the quarantine
     std::optional<std::int32_t> maxSize;  // MB

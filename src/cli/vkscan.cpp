@@ -12,6 +12,7 @@
 #include <iostream>
 #include <memory>
 #include <regex>
+#include <sstream>
 #include <string>
 
 #include "cli/CommandLine.h"
@@ -23,6 +24,8 @@
 #include "platform/EventPump.h"
 #include "platform/ProgramFolder.h"
 #include "platform/Quarantine.h"
+#include "scan/ClamavDatabaseFolder.h"
+#include "scan/ClamavEngine.h"
 #include "scan/ScanEngine.h"
 #include "scan/ScanEngineErrors.h"
 #include "scan/ScanSettings.h"
@@ -37,7 +40,13 @@ constexpr const char* kUsage =
     "Scans files and folder trees against the signature database and reports what it\n"
     "finds. Folders are scanned with their whole trees; links met inside a tree are\n"
     "never followed, a link named here is.\n\n"
-    "  --database=FILE       signature database (default: the program folder's signatures.dat)\n"
+    "  --database=PATH       a signature database; may be repeated. The program's own\n"
+    "                        signatures.dat (known by its header; default: the program\n"
+    "                        folder's), or what clamscan -d takes: a ClamAV database file\n"
+    "                        (.cvd .cld .cud .hdb .hsb .mdb .msb .ndb .ldb .yar ...) or a\n"
+    "                        folder of them\n"
+    "  --clamav              ClamAV's databases as well, from freshclam's DatabaseDirectory\n"
+    "                        (/etc/clamav/freshclam.conf, else /var/lib/clamav)\n"
     "  --action=ACTION       report (default), ask, heal, delete or rename\n"
     "  --move                move what is found into the quarantine\n"
     "  --max-size=MB         skip files larger than MB megabytes (default: no limit)\n"
@@ -57,6 +66,8 @@ constexpr const char* kUsage =
     "  --farwatch            afterwards, mail the Farwatch report of what was found\n"
     "                        (when enrolled and reporting is on; progress on stderr)\n"
     "  --help, --version\n\n"
+    "A file the own signatures find clean is then scanned with ClamAV's databases,\n"
+    "archives included, and reported as clamscan names it.\n\n"
     "Heal and delete keep a copy in the quarantine first ($XDG_DATA_HOME/vandrelkast/quarantine)\n"
     "unless config.ini says [ScanningOptions] Quarantine=0. File names are printed with\n"
     "control characters escaped (\\n, \\t, \\e, \\xHH, \\\\).\n\n"
@@ -156,6 +167,11 @@ public:
     }
 
     void finish() { progress_.clear(); }
+
+    void loading(int percent, const std::string& status) {
+        if (quiet_ || !progress_.active()) return;
+        progress_.update(status + " " + std::to_string(percent) + "%");
+    }
 
 private:
     void announce(const std::string& file, const std::string& name) {
@@ -279,6 +295,35 @@ bool compileAll(const std::vector<std::string>& texts, std::vector<std::regex>& 
     return true;
 }
 
+// The own database (at most one) and ClamAV's, from --database and --clamav.
+struct DatabaseChoice {
+    std::string own;
+    std::vector<std::string> clamav;
+};
+
+bool chooseDatabases(const cli::ScanCommandLine& o, DatabaseChoice& choice) {
+    for (const auto& path : o.databases) {
+        if (!scan::isOwnDatabaseFile(path)) {
+            choice.clamav.push_back(path);
+        } else if (choice.own.empty()) {
+            choice.own = path;
+        } else {
+            std::cerr << "vkscan: " << cli::escapeControls(path) << ": a second own database; only one can be used\n";
+            return false;
+        }
+    }
+    if (o.clamav) {
+        std::string folder = scan::systemClamavFolder();
+        if (!scan::holdsClamavDatabases(folder)) {
+            std::cerr << "vkscan: " << cli::escapeControls(folder)
+                      << ": holds no ClamAV database (install clamav-freshclam to get them)\n";
+            return false;
+        }
+        choice.clamav.push_back(folder);
+    }
+    return true;
+}
+
 bool anyMatches(const std::vector<std::regex>& patterns, const std::string& path) {
     for (const auto& r : patterns)
         if (std::regex_search(path, r)) return true;
@@ -306,8 +351,11 @@ int main(int argc, char** argv) {
     std::vector<std::regex> exclude, excludeDir;
     if (!compileAll(opt.exclude, exclude) || !compileAll(opt.excludeDir, excludeDir)) return cli::kExitError;
 
+    DatabaseChoice databases;
+    if (!chooseDatabases(opt, databases)) return cli::kExitError;
+
     scan::ScanEngine engine;
-    if (!opt.database.empty()) engine.setDatabasePath(opt.database);
+    if (!databases.own.empty()) engine.setDatabasePath(databases.own);
     engine.setFileSizeLimit(opt.maxSize ? *opt.maxSize : INT32_MAX);
     engine.setThreads(opt.threads ? static_cast<std::size_t>(*opt.threads) : scan::ScanEngine::onlineCores());
     engine.setFilterFiles(opt.extensions.has_value());
@@ -338,6 +386,24 @@ int main(int argc, char** argv) {
 
     engine.loadVirusDatabase();
     if (output.loadFailed || !engine.vDatabaseLoaded()) return cli::kExitError;
+    if (!databases.clamav.empty()) {
+        auto loaded = scan::ClamavEngine::load(
+            databases.clamav, [&](int percent, const std::string& status) { output.loading(percent, status); });
+        output.finish();
+        if (!loaded.engine) {
+            // libclamav's reason, then its messages one a line.
+            std::istringstream lines(loaded.reason);
+            std::string line, text = "vkscan: " + cli::escapeControls(loaded.path) + ": ";
+            for (bool first = true; std::getline(lines, line); first = false)
+                text += (first ? "" : "\n") + cli::escapeControls(line);
+            report.err(text);
+            return cli::kExitError;
+        }
+        if (scan::clamavDatabaseOutdated(loaded.engine->databaseTime(), static_cast<std::int64_t>(std::time(nullptr))))
+            report.err("vkscan: warning: the ClamAV database is older than 7 days (" +
+                       localTime(loaded.engine->databaseTime()) + "); freshclam updates it");
+        engine.setClamav(loaded.engine);
+    }
 
     struct sigaction sa {};
     sa.sa_handler = onSignal;
@@ -390,7 +456,10 @@ int main(int argc, char** argv) {
         char data[64], time[64];
         std::snprintf(data, sizeof data, "%.2f MB", static_cast<double>(engine.bytesScanned()) / 1048576.0);
         std::snprintf(time, sizeof time, "%.3f sec", seconds);
-        report.out("Signatures:     " + std::to_string(engine.vDatabaseSize()));
+        std::string signatures = scan::groupedCount(static_cast<std::uint64_t>(engine.vDatabaseSize()));
+        if (const auto& clamav = engine.clamav())
+            signatures += " + " + scan::groupedCount(clamav->signatureCount()) + " (" + clamav->description() + ")";
+        report.out("Signatures:     " + signatures);
         report.out("Files scanned:  " + std::to_string(engine.filesScanned()));
         report.out("Files infected: " + std::to_string(engine.detections()));
         report.out("Files healed:   " + std::to_string(engine.filesHealed()));

@@ -34,6 +34,7 @@ class Quarantine;
 namespace vk::scan {
 
 using platform::Quarantine;
+class ClamavEngine;
 class ScanPipeline;
 
 // Loads the signature database and scans files against it; reports only
@@ -105,6 +106,11 @@ public:
     void setQuarantine(std::shared_ptr<Quarantine> quarantine) { quarantine_ = std::move(quarantine); }
     const std::shared_ptr<Quarantine>& quarantine() const { return quarantine_; }
 
+    // ClamAV's engine, asked about every file the own signatures find clean
+    // (none: the own signatures alone). Shared: it is loaded once.
+    void setClamav(std::shared_ptr<const ClamavEngine> clamav) { clamav_ = std::move(clamav); }
+    const std::shared_ptr<const ClamavEngine>& clamav() const { return clamav_; }
+
     // Paths a walk leaves out: excluded(path, isFolder) true skips the file,
     // or the folder with its whole tree.
     void setExclusion(std::function<bool(const std::string&, bool)> excluded) { excluded_ = std::move(excluded); }
@@ -155,15 +161,20 @@ public:
     net::SendMail& farwatchMail();
 
     // What matching one opened file found. Safe on any thread: it reads
-    // only the file and the loaded signatures; window is the caller's buffer,
-    // pump (may be null) is served between pieces.
+    // only the file, the loaded signatures and the shared ClamAV engine;
+    // path names the file to ClamAV; window is the caller's buffer, pump
+    // (may be null) is served between pieces.
     struct FileMatch {
         int error = 0;  // ECANCELED after a stop, or the errno of a failed read
         std::uint64_t bytes = 0;
         std::int64_t entry = SignatureIndex::kNoMatch;  // into signatures()
+        // Only when the own signatures found nothing: ClamAV's detection, or
+        // why ClamAV could not scan the file.
+        std::string clamavName;
+        std::string clamavError;
     };
-    FileMatch matchOpenedFile(const platform::FileDescriptor& file, std::vector<std::uint8_t>& window,
-                              platform::EventPump* pump) const;
+    FileMatch matchOpenedFile(const platform::FileDescriptor& file, const std::string& path,
+                              std::vector<std::uint8_t>& window, platform::EventPump* pump) const;
 
     // Bytes of files read by scans, for progress displays.
     std::uint64_t bytesScanned() const { return bytesScanned_; }
@@ -195,10 +206,10 @@ private:
     void scanEntry(const platform::FileDescriptor& folder, const std::string& name, const std::string& path,
                    const platform::FileId* expected);
     void actOn(const platform::FileDescriptor& folder, const std::string& name, const std::string& path,
-               const platform::FileDescriptor& file, const SignatureEntry& entry);
+               const platform::FileDescriptor& file, const std::string& virusName);
     DetectionOutcome neutralize(const platform::FileDescriptor& folder, const std::string& name,
                                 const std::string& path, const platform::FileDescriptor& file,
-                                const SignatureEntry& entry, DetectionAction action);
+                                const std::string& virusName, DetectionAction action);
     void notScanned(const std::string& path, const std::string& reason);
     bool yieldOrStop();
     void raiseError(std::int32_t number, const std::string& description);
@@ -234,6 +245,7 @@ private:
     std::vector<std::string> failedActions_;
     std::atomic<std::uint64_t> bytesScanned_ = 0;
     std::shared_ptr<Quarantine> quarantine_;
+    std::shared_ptr<const ClamavEngine> clamav_;
     std::function<bool(const std::string&, bool)> excluded_;
     std::vector<Detection> farwatchLog_;
     std::string username_;

@@ -5,6 +5,7 @@
 
 #include "platform/FileAttributes.h"
 #include "platform/base/Text.h"
+#include "scan/ClamavEngine.h"
 #include "scan/FileLoader.h"
 #include "platform/Quarantine.h"
 #include "scan/ScanEngine.h"
@@ -84,11 +85,11 @@ void ScanEngine::scanEntry(const platform::FileDescriptor& folder, const std::st
     }
     OpenedFile file = openForScan(folder, name, expected);
     FileMatch match;
-    if (file.status == OpenedFile::Status::Opened) match = matchOpenedFile(file.fd, window_, pump_);
+    if (file.status == OpenedFile::Status::Opened) match = matchOpenedFile(file.fd, path, window_, pump_);
     settleFile(folder, name, path, file, match);
 }
 
-ScanEngine::FileMatch ScanEngine::matchOpenedFile(const platform::FileDescriptor& file,
+ScanEngine::FileMatch ScanEngine::matchOpenedFile(const platform::FileDescriptor& file, const std::string& path,
                                                   std::vector<std::uint8_t>& window,
                                                   platform::EventPump* pump) const {
     FileMatch result;
@@ -102,6 +103,12 @@ ScanEngine::FileMatch ScanEngine::matchOpenedFile(const platform::FileDescriptor
     result.bytes = pass.bytesSeen();
     if (result.bytes == 0) return result;  // an empty file matches nothing
     result.entry = pass.finish([&] { return md5OfFile(file); });
+    // The second engine: own signatures first; a file they find clean is
+    // then scanned by ClamAV (archives included, named by the archive).
+    if (result.entry != SignatureIndex::kNoMatch || !clamav_ || stopScanningProcess()) return result;
+    ClamavEngine::Verdict verdict = clamav_->scan(file.get(), path);
+    if (verdict.status == ClamavEngine::Verdict::Status::Found) result.clamavName = std::move(verdict.name);
+    if (verdict.status == ClamavEngine::Verdict::Status::Error) result.clamavError = std::move(verdict.error);
     return result;
 }
 
@@ -120,24 +127,28 @@ void ScanEngine::settleFile(const platform::FileDescriptor& folder, const std::s
     }
     ++filesScanned_;
     bytesScanned_ += match.bytes;
-    if (match.entry != SignatureIndex::kNoMatch)
-        actOn(folder, name, path, file.fd, entries_[static_cast<std::size_t>(match.entry)]);
+    if (match.entry != SignatureIndex::kNoMatch) {
+        actOn(folder, name, path, file.fd, entries_[static_cast<std::size_t>(match.entry)].name);
+        return;
+    }
+    if (!match.clamavName.empty()) actOn(folder, name, path, file.fd, match.clamavName);
+    if (!match.clamavError.empty()) notScanned(path, "ClamAV: " + match.clamavError);
 }
 
 void ScanEngine::actOn(const platform::FileDescriptor& folder, const std::string& name, const std::string& path,
-                       const platform::FileDescriptor& file, const SignatureEntry& entry) {
+                       const platform::FileDescriptor& file, const std::string& virusName) {
     ++detections_;
-    farwatchLog_.push_back({entry.name, path});
+    farwatchLog_.push_back({virusName, path});
     DetectionAction action = neutralizeMethods_;
     if (action == DetectionAction::Ask) {
         DetectionAction answer = DetectionAction::Ask;
-        if (events_) events_->virusDetected(path, entry.name, answer);
+        if (events_) events_->virusDetected(path, virusName, answer);
         action = answer == DetectionAction::Ask ? DetectionAction::Ignore : answer;
     }
     // A stop requested meanwhile (at the question, say) leaves the file as it is.
     if (stopScanningProcess()) action = DetectionAction::Ignore;
 
-    DetectionOutcome outcome = neutralize(folder, name, path, file, entry, action);
+    DetectionOutcome outcome = neutralize(folder, name, path, file, virusName, action);
     if (outcome.succeeded) {
         // Counted only when done: a write-protected stick must not claim a deletion.
         if (outcome.action == DetectionAction::Heal) ++filesHealed_;
@@ -146,12 +157,12 @@ void ScanEngine::actOn(const platform::FileDescriptor& folder, const std::string
     } else {
         failedActions_.push_back(path);
     }
-    if (events_) events_->detectionHandled(path, entry.name, outcome);
+    if (events_) events_->detectionHandled(path, virusName, outcome);
 }
 
 DetectionOutcome ScanEngine::neutralize(const platform::FileDescriptor& folder, const std::string& name,
                                         const std::string& path, const platform::FileDescriptor& file,
-                                        const SignatureEntry& entry, DetectionAction action) {
+                                        const std::string& virusName, DetectionAction action) {
     DetectionOutcome out;
     out.action = action;
     if (action != DetectionAction::Heal && action != DetectionAction::Delete && action != DetectionAction::Rename) {
@@ -172,7 +183,7 @@ DetectionOutcome ScanEngine::neutralize(const platform::FileDescriptor& folder, 
         return out;
     }
     if (quarantine_) {
-        platform::Quarantine::Stored stored = quarantine_->store(file, path, entry.name);
+        platform::Quarantine::Stored stored = quarantine_->store(file, path, virusName);
         if (stored.id.empty()) return failed(action, "no copy could be kept in the quarantine: " + stored.error);
         out.quarantineId = stored.id;
     }

@@ -66,7 +66,8 @@ public:
           file_(std::move(file)) {}
 
     void work(ScanPipeline::Workspace& space) override {
-        if (file_.status == OpenedFile::Status::Opened) match_ = engine_.matchOpenedFile(file_.fd, space.window, nullptr);
+        if (file_.status == OpenedFile::Status::Opened)
+            match_ = engine_.matchOpenedFile(file_.fd, path_, space.window, nullptr);
     }
     void deliver() override {
         if (engine_.events_) engine_.events_->scanningProgress(path_);
@@ -279,7 +280,7 @@ void ScanEngine::scanProcessImage(const std::string& procExe, const std::string&
     OpenedFile opened;
     opened.status = OpenedFile::Status::Opened;
     opened.fd = std::move(file);
-    const FileMatch match = matchOpenedFile(opened.fd, window_, pump_);
+    const FileMatch match = matchOpenedFile(opened.fd, shownPath, window_, pump_);
     settleFile(FileDescriptor(), "", shownPath, opened, match);
 }
 

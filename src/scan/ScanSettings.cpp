@@ -5,6 +5,7 @@
 #include "platform/IniProfile.h"
 #include "platform/VbConversion.h"
 #include "platform/Quarantine.h"
+#include "scan/ClamavDatabaseFolder.h"
 #include "scan/ScanEngine.h"
 
 namespace vk::scan {
@@ -43,6 +44,10 @@ ScanSettings readScanSettings(const std::string& configIni) {
     platform::QuarantineSettings quarantine = platform::readQuarantineSettings(configIni);
     s.quarantine = quarantine.enabled;
     s.quarantineSizeLimit = quarantine.sizeLimitMb;
+
+    s.useClamav = platform::getProfileString(configIni, kSection, "UseClamAV", "0") == "1";
+    s.clamavFolder = platform::getProfileString(configIni, kSection, "ClamAVFolder", "");
+    if (s.clamavFolder.empty()) s.clamavFolder = systemClamavFolder();
     return s;
 }
 

@@ -25,6 +25,10 @@ struct ScanSettings {
     // Quarantine ("0" switches it off) and QuarantineSizeLimit in MB.
     bool quarantine = true;
     std::uint64_t quarantineSizeLimit = 1024;
+    // UseClamAV ("1" on, off otherwise) and ClamAVFolder (default: freshclam's
+    // folder); the window loads ClamAV's engine from them.
+    bool useClamav = false;
+    std::string clamavFolder;
     // Threads ("1" scans as one thread always did; default, or anything but
     // a whole number 1..256: one per online core).
     std::size_t threads = 1;

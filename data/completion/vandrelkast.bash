@@ -1,17 +1,17 @@
 # Bash completion for the VandrelKast commands. Installed once under each command's
 # name, as bash-completion loads a command's completion by that name.
 
-# --target T: local, wine:PREFIX, windows:ROOT, the folders completed after the colon.
+# --target T: local, wine:PREFIX, windows:ROOT, store:DIR, the folders completed after the colon.
 _vandrelkast_target_values() {
     local cur=$1
     case "$cur" in
-        wine:* | windows:*)
+        wine:* | windows:* | store:*)
             local kind=${cur%%:*} folder=${cur#*:}
             mapfile -t COMPREPLY < <(compgen -d -P "$kind:" -- "$folder")
             compopt -o nospace -o filenames 2>/dev/null
             ;;
         *)
-            mapfile -t COMPREPLY < <(compgen -W 'local wine: windows:' -- "$cur")
+            mapfile -t COMPREPLY < <(compgen -W 'local wine: windows: store:' -- "$cur")
             [[ ${COMPREPLY[0]} == *: ]] && compopt -o nospace 2>/dev/null
             ;;
     esac
@@ -42,7 +42,7 @@ _vandrelkast_complete() {
         --quarantine)
             mapfile -t COMPREPLY < <(compgen -W 'list restore purge' -- "$cur")
             return ;;
-        --database | --log | -f)
+        --database | -d | --log | -f)
             compopt -o filenames 2>/dev/null
             mapfile -t COMPREPLY < <(compgen -f -- "$cur")
             return ;;
@@ -51,7 +51,7 @@ _vandrelkast_complete() {
     case "$command" in
         vandrelkast) options='/s --target --user --help --version' ;;
         vkscan)
-            options='--database --action --move --max-size --extensions --exclude --exclude-dir -f --log
+            options='--database -d --clamav --threads --action --move --max-size --extensions --exclude --exclude-dir -f --log
                      -i --infected -r --recursive --no-summary --quiet --quarantine --farwatch --help --version' ;;
         vkrepair | vklog) options='--target --user --help --version' ;;
         vkinfo) options='--help --version' ;;

@@ -4,11 +4,13 @@
 # plain files and archives (zip, tar.gz, gzip, bzip2, nested) with planted samples.
 # Checks that both report the same "PATH: NAME FOUND" lines, then prints the best
 # wall time of each (warm page cache), the database load time alone (an empty
-# folder scanned) and the peak memory (GNU time's maximum resident set).
+# folder scanned) and the peak memory (GNU time's maximum resident set); then
+# clamdscan --multiscan against a clamd of its own when clamav-daemon is installed.
+# RUNS (default 3) timed runs each, THREADS (default: every core) scan threads.
 #
 # Usage: bench/clamav_compare.sh [BUILD_DIR] [WORK_DIR]
 #   BUILD_DIR: an optimised build (cmake --preset bench; default build/bench)
-#   needs: clamscan, python3, /usr/bin/time
+#   needs: clamscan, python3, /usr/bin/time; clamd and clamdscan for the last row
 set -euo pipefail
 build=$(realpath "${1:-build/bench}")
 work=${2:-$(mktemp -d /tmp/vkclam-XXXXXX)}
@@ -92,17 +94,59 @@ else
 fi
 
 . "$(dirname "$0")/timing.sh"
-peak() {  # maximum resident set in MB
-  /usr/bin/time -f '%M' -o "$work/time.txt" "$@" >/dev/null 2>&1 || true
-  echo $(( $(tail -n 1 "$work/time.txt") / 1024 ))
+threads=${THREADS:-$(nproc)}
+# measure CMD...: best wall time in seconds and largest resident set in MB of
+# $runs runs under GNU time (the result check above has warmed the page cache).
+measure() {
+  local best="" mem=0
+  for _ in $(seq "$runs"); do
+    /usr/bin/time -f '%e %M' -o "$work/time.txt" "$@" >/dev/null 2>&1 || true
+    read -r t m < <(tail -n 1 "$work/time.txt")
+    best=$(echo "$t $best" | awk '{if ($2=="" || $1<$2) print $1; else print $2}')
+    [ "$m" -gt "$mem" ] && mem=$m
+  done
+  echo "$best $((mem / 1024))"
 }
-row() { printf '%-28s %8.2f s %8.1f MB/s %7.2f s load %6d MB peak\n' "$1" "$2" "$(echo "$bytes $2" | awk '{print $1/1e6/$2}')" "$3" "$4"; }
+row() {  # NAME SECONDS LOAD_SECONDS PEAK_MB
+  printf '%-34s %8.2f s %8.1f MB/s %7.2f s load %6d MB peak\n' "$1" "$2" \
+    "$(echo "$bytes $2" | awk '{print $1/1e6/$2}')" "$3" "$4"
+}
 
 echo
-printf '%-28s %10s %13s %12s %12s\n' tool time throughput load memory
-row "vkscan --database DB" "$(best "$vkscan" --database "$db" --no-summary "$corpus")" \
-    "$(best "$vkscan" --database "$db" --no-summary "$work/empty")" "$(peak "$vkscan" --database "$db" --no-summary "$corpus")"
-row "clamscan -d DB" "$(best clamscan -r --no-summary -i -d "$db" "$corpus")" \
-    "$(best clamscan --no-summary -d "$db" "$work/empty")" "$(peak clamscan -r --no-summary -i -d "$db" "$corpus")"
+printf '%-34s %10s %13s %12s %12s\n' tool time throughput load memory
+read -r t m < <(measure "$vkscan" --threads "$threads" --database "$db" --no-summary "$corpus")
+read -r load _ < <(measure "$vkscan" --database "$db" --no-summary "$work/empty")
+row "vkscan --threads $threads --database DB" "$t" "$load" "$m"
+read -r t m < <(measure clamscan -r --no-summary -i -d "$db" "$corpus")
+read -r load _ < <(measure clamscan --no-summary -d "$db" "$work/empty")
+row "clamscan -d DB" "$t" "$load" "$m"
+
+# clamd on a socket of its own, with the same database and one thread a core.
+if command -v clamd >/dev/null && command -v clamdscan >/dev/null; then
+  conf="$work/clamd.conf"
+  # DisableCache: clamd would answer the timed run from what it learnt in the first.
+  printf 'Foreground yes\nDisableCache yes\nLocalSocket %s\nDatabaseDirectory %s\nMaxThreads %s\nLogFile %s\nTemporaryDirectory %s\n' \
+    "$work/clamd.sock" "$db" "$threads" "$work/clamd.log" "$work/empty" > "$conf"
+  rm -f "$work/clamd.sock"
+  t0=$(date +%s.%N)
+  clamd --config-file="$conf" >/dev/null 2>&1 &
+  clamd_pid=$!
+  trap 'kill "$clamd_pid" 2>/dev/null || true' EXIT
+  # Up to 60 s for the database to load: clamd answers a ping only once it has.
+  for _ in $(seq 600); do
+    clamdscan --config-file="$conf" --ping 1 >/dev/null 2>&1 && break
+    kill -0 "$clamd_pid" 2>/dev/null || { echo "clamd did not start: $(tail -n 3 "$work/clamd.log")"; exit 1; }
+    sleep 0.1
+  done
+  load=$(echo "$t0 $(date +%s.%N)" | awk '{print $2-$1}')
+  { clamdscan --config-file="$conf" --multiscan --no-summary -i "$corpus" || true; } | grep ' FOUND$' | sort > "$work/found-clamd.txt"
+  cmp -s "$work/found-clamd.txt" "$work/found-clamscan.txt" || echo "  clamd reports other detections than clamscan"
+  read -r t _ < <(measure clamdscan --config-file="$conf" --multiscan --no-summary -i "$corpus")
+  m=$(( $(awk '/VmHWM/ {print $2}' "/proc/$clamd_pid/status") / 1024 ))
+  row "clamdscan --multiscan ($threads threads)" "$t" "$load" "$m"
+  kill "$clamd_pid"; wait "$clamd_pid" 2>/dev/null || true
+else
+  echo "clamdscan --multiscan: not measured (install clamav-daemon)"
+fi
 echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), load $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "(shared machine: other builds and benchmarks may have run at the same time)"

@@ -23,7 +23,7 @@ packages=(
 for arg in "$@"; do
   case "$arg" in
     --with-fuzz) packages+=(clang libclang-rt-dev) ;;
-    --with-bench) packages+=(yara hyperfine time) ;;  # time: peak memory of a scan
+    --with-bench) packages+=(yara hyperfine time clamav-daemon) ;;  # time: peak memory; clamd: the clamdscan row
     --with-screenshots) packages+=(xvfb xauth imagemagick) ;;
     --with-package) packages+=(debhelper lintian appstream desktop-file-utils) ;;
   esac

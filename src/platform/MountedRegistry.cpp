@@ -93,8 +93,29 @@ long MountedRegistry::refused(RegHandle root, const std::vector<std::string>& pa
         if (why.empty()) return status;
     }
     if (why.empty()) why = "the registry there is only read.";
+    if (tree) changeRefused(*tree, why);
     notMade_.push_back(std::move(why));
     return status;
+}
+
+void MountedRegistry::refreshTrees(RegHandle root) {
+    for (const Mount& m : mounts_)
+        if (m.tree && m.root == root && m.tree->sharedWithOtherProcesses()) m.tree->refresh();
+}
+
+template <class Apply>
+long MountedRegistry::change(RegHandle root, const std::vector<std::string>& path, RegistryTree* tree, Apply&& apply) {
+    if (!tree->sharedWithOtherProcesses()) return apply();
+    if (long st = tree->beginChange()) return refused(root, path, tree, st);
+    long status = apply();
+    if (long st = tree->endChange(); st && !status) status = refused(root, path, tree, st);
+    pending_[tree] = 0;  // saved, or dropped and said so
+    return status;
+}
+
+std::size_t MountedRegistry::openHandleCount() const {
+    std::lock_guard guard(mutex_);
+    return handles_.size();
 }
 
 std::vector<std::string> MountedRegistry::changesNotMade() const {
@@ -185,6 +206,7 @@ long MountedRegistry::openKey(RegHandle parent, std::string_view subKey, std::ui
     if (long st = resolve(parent, p)) return st;
     std::vector<std::string> path = p.path;
     if (long st = splitPath(subKey, path)) return st == kErrorInvalidParameter ? kErrorFileNotFound : st;
+    refreshTrees(p.root);
     std::uint32_t acc = effectiveKeyAccess(access);
     const bool forWriting = (acc & kKeyWriteBits) && !(acc & kMaximumAllowed);
     if (forWriting && !treeFor(p.root, path)) return refused(p.root, path, nullptr, kErrorFileNotFound);
@@ -205,42 +227,50 @@ long MountedRegistry::createKey(RegHandle parent, std::string_view subKey, std::
     if (long st = resolve(parent, p)) return st;
     std::vector<std::string> path = p.path;
     if (long st = splitPath(subKey, path)) return st;
+    refreshTrees(p.root);
     RegistryTree* tree = treeFor(p.root, path);
     if (!tree) return refused(p.root, path, nullptr, kErrorAccessDenied);
     if (!locate(p.root, p.path)) return kErrorKeyDeleted;
     std::uint32_t acc = effectiveKeyAccess(access);
-    const bool canWrite = tree && !tree->readOnly();
+    const bool canWrite = !tree->readOnly();
     if (acc & kMaximumAllowed) acc |= canWrite ? kKeyAllAccess : kKeyRead;
     bool made = false;
     if (!locate(p.root, path)) {
         if (!(p.access & kKeyCreateSubKey)) return kErrorAccessDenied;
+        for (std::size_t i = p.path.size(); i < path.size(); ++i)
+            if (!tree->canHoldName(path[i])) return kErrorInvalidParameter;
         if (!canWrite) return refused(p.root, path, tree, kErrorAccessDenied);
-        // From the deepest key that exists in that tree, the rest is added.
-        std::size_t have = path.size();
-        std::optional<Place> at;
-        while (have > 0) {
-            auto all = places(p.root, std::vector<std::string>(path.begin(), path.begin() + static_cast<std::ptrdiff_t>(have)));
-            auto mine = std::find_if(all.begin(), all.end(), [&](const Place& pl) { return pl.tree == tree; });
-            if (mine != all.end()) {
-                at = *mine;
-                break;
+        long st = change(p.root, path, tree, [&]() -> long {
+            if (!locate(p.root, p.path)) return kErrorKeyDeleted;
+            // From the deepest key that exists in that tree, the rest is added.
+            std::size_t have = path.size();
+            std::optional<Place> at;
+            while (have > 0) {
+                auto all = places(p.root, std::vector<std::string>(path.begin(), path.begin() + static_cast<std::ptrdiff_t>(have)));
+                auto mine = std::find_if(all.begin(), all.end(), [&](const Place& pl) { return pl.tree == tree; });
+                if (mine != all.end()) {
+                    at = *mine;
+                    break;
+                }
+                --have;
             }
-            --have;
-        }
-        if (!at) {
-            auto all = places(p.root, {});
-            auto mine = std::find_if(all.begin(), all.end(), [&](const Place& pl) { return pl.tree == tree; });
-            if (mine == all.end()) return kErrorAccessDenied;  // no new trees under a level above mounts
-            at = *mine;
-        }
-        RegistryTree::Node node = at->node;
-        for (std::size_t i = have; i < path.size(); ++i) {
-            auto added = tree->addChild(node, path[i]);
-            if (!added) return refused(p.root, path, tree, kErrorAccessDenied);
-            ++pending_[tree];
-            node = *added;
-        }
-        made = true;
+            if (!at) {
+                auto all = places(p.root, {});
+                auto mine = std::find_if(all.begin(), all.end(), [&](const Place& pl) { return pl.tree == tree; });
+                if (mine == all.end()) return kErrorAccessDenied;  // no new trees under a level above mounts
+                at = *mine;
+            }
+            RegistryTree::Node node = at->node;
+            for (std::size_t i = have; i < path.size(); ++i) {
+                auto added = tree->addChild(node, path[i]);
+                if (!added) return refused(p.root, path, tree, kErrorAccessDenied);
+                ++pending_[tree];
+                node = *added;
+            }
+            made = have < path.size();
+            return kErrorSuccess;
+        });
+        if (st) return st;
     } else if ((acc & kKeyWriteBits) && !canWrite) {
         return refused(p.root, path, tree, kErrorAccessDenied);
     }
@@ -264,6 +294,7 @@ long MountedRegistry::queryValue(RegHandle key, std::string_view name, std::uint
     OpenKey k;
     if (long st = resolve(key, k)) return st;
     if (!(k.access & kKeyQueryValue)) return kErrorAccessDenied;
+    refreshTrees(k.root);
     auto place = locate(k.root, k.path);
     if (!place) return kErrorKeyDeleted;
     if (!place->tree) return kErrorFileNotFound;
@@ -281,16 +312,25 @@ long MountedRegistry::setValue(RegHandle key, std::string_view name, std::uint32
     if (!(k.access & kKeySetValue)) return kErrorAccessDenied;
     name = cutAtNul(name);
     if (name.size() > kMaxValueNameLength) return kErrorInvalidParameter;
+    refreshTrees(k.root);
     auto place = locate(k.root, k.path);
     if (!place) return kErrorKeyDeleted;
-    if (!place->tree || place->tree->readOnly()) return refused(k.root, k.path, place->tree, kErrorAccessDenied);
-    auto old = place->tree->value(place->node, name);
+    RegistryTree* tree = place->tree;
+    if (tree && !tree->canHoldName(name)) return kErrorInvalidParameter;
+    if (!tree || tree->readOnly()) return refused(k.root, k.path, tree, kErrorAccessDenied);
+    auto old = tree->value(place->node, name);
     if (old && old->type == type && old->data == data) return kErrorSuccess;
-    // An existing value keeps the spelling of its name.
-    if (!place->tree->setValue(place->node, {old ? old->name : std::string(name), type, std::string(data)}))
-        return refused(k.root, k.path, place->tree, kErrorAccessDenied);
-    wrote(key, place->tree);
-    return kErrorSuccess;
+    return change(k.root, k.path, tree, [&]() -> long {
+        auto at = locate(k.root, k.path);
+        if (!at || at->tree != tree) return kErrorKeyDeleted;
+        auto now = tree->value(at->node, name);
+        if (now && now->type == type && now->data == data) return kErrorSuccess;
+        // An existing value keeps the spelling of its name.
+        if (!tree->setValue(at->node, {now ? now->name : std::string(name), type, std::string(data)}))
+            return refused(k.root, k.path, tree, kErrorAccessDenied);
+        wrote(key, tree);
+        return kErrorSuccess;
+    });
 }
 
 long MountedRegistry::deleteValue(RegHandle key, std::string_view name) {
@@ -299,13 +339,20 @@ long MountedRegistry::deleteValue(RegHandle key, std::string_view name) {
     if (long st = resolve(key, k)) return st;
     if (!(k.access & kKeySetValue)) return kErrorAccessDenied;
     name = cutAtNul(name);
+    refreshTrees(k.root);
     auto place = locate(k.root, k.path);
     if (!place) return kErrorKeyDeleted;
-    if (!place->tree || !place->tree->value(place->node, name)) return kErrorFileNotFound;
-    if (place->tree->readOnly() || !place->tree->deleteValue(place->node, name))
-        return refused(k.root, k.path, place->tree, kErrorAccessDenied);
-    wrote(key, place->tree);
-    return kErrorSuccess;
+    RegistryTree* tree = place->tree;
+    if (!tree || !tree->value(place->node, name)) return kErrorFileNotFound;
+    if (tree->readOnly()) return refused(k.root, k.path, tree, kErrorAccessDenied);
+    return change(k.root, k.path, tree, [&]() -> long {
+        auto at = locate(k.root, k.path);
+        if (!at || at->tree != tree) return kErrorKeyDeleted;
+        if (!tree->value(at->node, name)) return kErrorFileNotFound;
+        if (!tree->deleteValue(at->node, name)) return refused(k.root, k.path, tree, kErrorAccessDenied);
+        wrote(key, tree);
+        return kErrorSuccess;
+    });
 }
 
 long MountedRegistry::deleteKey(RegHandle key, std::string_view subKey) {
@@ -316,20 +363,28 @@ long MountedRegistry::deleteKey(RegHandle key, std::string_view subKey) {
     std::vector<std::string> target = k.path;
     if (long st = splitPath(subKey, target)) return st;
     if (target.empty()) return kErrorAccessDenied;
+    refreshTrees(k.root);
     if (!locate(k.root, k.path)) return kErrorKeyDeleted;
     auto place = locate(k.root, target);
     if (!place) return kErrorFileNotFound;
+    RegistryTree* tree = place->tree;
     // Levels above mounts and the mounted keys themselves are no keys to delete.
-    if (!place->tree || place->node == place->tree->root()) return kErrorAccessDenied;
+    if (!tree || place->node == tree->root()) return kErrorAccessDenied;
     for (const Mount& m : mounts_)
-        if (m.root == k.root && m.tree == place->tree && m.at.size() == target.size() && isPrefix(m.at, target))
+        if (m.root == k.root && m.tree == tree && m.at.size() == target.size() && isPrefix(m.at, target))
             return kErrorAccessDenied;
-    if (!place->tree->childNames(place->node).empty()) return kErrorAccessDenied;
-    if (place->tree->readOnly() || !place->tree->deleteChild(place->node))
-        return refused(k.root, target, place->tree, kErrorAccessDenied);
-    ++pending_[place->tree];
-    commitChanges();
-    return kErrorSuccess;
+    if (!tree->childNames(place->node).empty()) return kErrorAccessDenied;
+    if (tree->readOnly()) return refused(k.root, target, tree, kErrorAccessDenied);
+    long status = change(k.root, target, tree, [&]() -> long {
+        auto at = locate(k.root, target);
+        if (!at || at->tree != tree) return kErrorFileNotFound;
+        if (!tree->childNames(at->node).empty()) return kErrorAccessDenied;
+        if (!tree->deleteChild(at->node)) return refused(k.root, target, tree, kErrorAccessDenied);
+        ++pending_[tree];
+        return kErrorSuccess;
+    });
+    if (status == kErrorSuccess) commitChanges();
+    return status;
 }
 
 long MountedRegistry::enumValue(RegHandle key, std::uint32_t index, std::string& name, std::uint32_t& type,
@@ -338,6 +393,7 @@ long MountedRegistry::enumValue(RegHandle key, std::uint32_t index, std::string&
     OpenKey k;
     if (long st = resolve(key, k)) return st;
     if (!(k.access & kKeyQueryValue)) return kErrorAccessDenied;
+    refreshTrees(k.root);
     auto place = locate(k.root, k.path);
     if (!place) return kErrorKeyDeleted;
     if (!place->tree) return kErrorNoMoreItems;
@@ -354,6 +410,7 @@ long MountedRegistry::enumKey(RegHandle key, std::uint32_t index, std::string& n
     OpenKey k;
     if (long st = resolve(key, k)) return st;
     if (!(k.access & kKeyEnumerateSubKeys)) return kErrorAccessDenied;
+    refreshTrees(k.root);
     if (!locate(k.root, k.path)) return kErrorKeyDeleted;
     auto names = subKeyNames(k.root, k.path);
     if (index >= names.size()) return kErrorNoMoreItems;

@@ -53,11 +53,16 @@ public:
                    std::string& data) override;
     long enumKey(RegHandle key, std::uint32_t index, std::string& name) override;
     std::vector<std::string> changesNotMade() const override;
+    std::size_t openHandleCount() const;
 
 protected:
     // For owners that open their trees before they know the mounts.
     void setMounts(std::vector<Mount> mounts) { mounts_ = std::move(mounts); }
     RegistryMessages* messages() const { return messages_; }
+    // For owners' own questions about their trees, asked between operations.
+    std::unique_lock<std::mutex> lockTrees() const { return std::unique_lock(mutex_); }
+    // A change to tree was refused for why (recorded as not made); called locked.
+    virtual void changeRefused(const RegistryTree& /*tree*/, const std::string& /*why*/) {}
 
 private:
     struct OpenKey {
@@ -79,6 +84,12 @@ private:
     std::vector<std::string> subKeyNames(RegHandle root, const std::vector<std::string>& path) const;
     RegHandle allocate(OpenKey key);
     bool commitChanges();
+    // Trees other processes change are reread before an operation on root.
+    void refreshTrees(RegHandle root);
+    // Runs apply, which finds its keys again: on a tree other processes change,
+    // under the tree's lock on the file as it is then, saved at once.
+    template <class Apply>
+    long change(RegHandle root, const std::vector<std::string>& path, RegistryTree* tree, Apply&& apply);
     void wrote(RegHandle key, const RegistryTree* tree);
     // Notes a change refused on path; returns status.
     long refused(RegHandle root, const std::vector<std::string>& path, const RegistryTree* tree, long status);

@@ -45,6 +45,18 @@ public:
     virtual const std::string& problem() const = 0;
     virtual const std::string& path() const = 0;
 
+    // A file other processes change too (the simulated store) is read as it
+    // is now before every use, and every change is made to it as it is now:
+    // beginChange() locks and rereads it, endChange() saves what changed and
+    // unlocks. Both answer a registry status. Nodes found before a reread are
+    // gone.
+    virtual bool sharedWithOtherProcesses() const { return false; }
+    virtual void refresh() {}
+    virtual long beginChange() { return 0; }
+    virtual long endChange() { return 0; }
+    // Whether a key or value of that name can be stored in the file.
+    virtual bool canHoldName(std::string_view /*name*/) const { return true; }
+
     std::optional<Node> find(Node from, const std::vector<std::string>& path) const;
     std::optional<Value> value(Node node, std::string_view name) const;
 };

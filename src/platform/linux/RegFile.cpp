@@ -457,7 +457,7 @@ const RegKeyNode* RegKeyNode::findSubKey(std::string_view name) const {
 
 RegKeyNode& RegKeyNode::ensureSubKey(std::string_view name) {
     if (RegKeyNode* found = findSubKey(name)) return *found;
-    subKeys_.push_back(std::make_unique<RegKeyNode>(std::string(name)));
+    subKeys_.push_back(std::make_unique<RegKeyNode>(std::string(name), this));
     if (subKeyMap_)
         subKeyMap_->emplace(base::asciiLower(name), subKeys_.size() - 1);
     else if (subKeys_.size() > kIndexThreshold)

@@ -28,12 +28,15 @@ struct RegValueEntry {
 // regard to ASCII case.
 class RegKeyNode {
 public:
-    explicit RegKeyNode(std::string name) : name_(std::move(name)) {}
+    explicit RegKeyNode(std::string name, RegKeyNode* parent = nullptr)
+        : name_(std::move(name)), parent_(parent) {}
     ~RegKeyNode();
     RegKeyNode(const RegKeyNode&) = delete;
     RegKeyNode& operator=(const RegKeyNode&) = delete;
 
     const std::string& name() const { return name_; }
+    // The key this one is a sub-key of; nullptr for a hive.
+    RegKeyNode* parent() const { return parent_; }
 
     const std::vector<RegValueEntry>& values() const { return values_; }
     const RegValueEntry* findValue(std::string_view name) const;
@@ -61,6 +64,7 @@ private:
     void rebuildSubKeyIndex();
 
     std::string name_;
+    RegKeyNode* parent_ = nullptr;
     std::vector<RegValueEntry> values_;
     std::vector<std::unique_ptr<RegKeyNode>> subKeys_;
     std::vector<std::string> keptLines_;

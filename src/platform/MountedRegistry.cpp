@@ -113,6 +113,23 @@ long MountedRegistry::change(RegHandle root, const std::vector<std::string>& pat
     return status;
 }
 
+long MountedRegistry::findKey(RegHandle key, std::uint32_t needs, OpenKey& k, std::optional<Place>& place) {
+    if (long st = resolve(key, k)) return st;
+    if (!(k.access & needs)) return kErrorAccessDenied;
+    refreshTrees(k.root);
+    place = locate(k.root, k.path);
+    return place ? kErrorSuccess : kErrorKeyDeleted;
+}
+
+template <class Edit>
+long MountedRegistry::changeValues(const OpenKey& k, RegistryTree* tree, Edit&& edit) {
+    return change(k.root, k.path, tree, [&]() -> long {
+        auto at = locate(k.root, k.path);
+        if (!at || at->tree != tree) return kErrorKeyDeleted;
+        return edit(at->node);
+    });
+}
+
 std::size_t MountedRegistry::openHandleCount() const {
     std::lock_guard guard(mutex_);
     return handles_.size();
@@ -292,11 +309,8 @@ long MountedRegistry::closeKey(RegHandle key) {
 long MountedRegistry::queryValue(RegHandle key, std::string_view name, std::uint32_t& type, std::string& data) {
     std::lock_guard guard(mutex_);
     OpenKey k;
-    if (long st = resolve(key, k)) return st;
-    if (!(k.access & kKeyQueryValue)) return kErrorAccessDenied;
-    refreshTrees(k.root);
-    auto place = locate(k.root, k.path);
-    if (!place) return kErrorKeyDeleted;
+    std::optional<Place> place;
+    if (long st = findKey(key, kKeyQueryValue, k, place)) return st;
     if (!place->tree) return kErrorFileNotFound;
     auto value = place->tree->value(place->node, cutAtNul(name));
     if (!value) return kErrorFileNotFound;
@@ -308,25 +322,20 @@ long MountedRegistry::queryValue(RegHandle key, std::string_view name, std::uint
 long MountedRegistry::setValue(RegHandle key, std::string_view name, std::uint32_t type, std::string_view data) {
     std::lock_guard guard(mutex_);
     OpenKey k;
-    if (long st = resolve(key, k)) return st;
-    if (!(k.access & kKeySetValue)) return kErrorAccessDenied;
+    std::optional<Place> place;
+    if (long st = findKey(key, kKeySetValue, k, place)) return st;
     name = cutAtNul(name);
     if (name.size() > kMaxValueNameLength) return kErrorInvalidParameter;
-    refreshTrees(k.root);
-    auto place = locate(k.root, k.path);
-    if (!place) return kErrorKeyDeleted;
     RegistryTree* tree = place->tree;
     if (tree && !tree->canHoldName(name)) return kErrorInvalidParameter;
     if (!tree || tree->readOnly()) return refused(k.root, k.path, tree, kErrorAccessDenied);
     auto old = tree->value(place->node, name);
     if (old && old->type == type && old->data == data) return kErrorSuccess;
-    return change(k.root, k.path, tree, [&]() -> long {
-        auto at = locate(k.root, k.path);
-        if (!at || at->tree != tree) return kErrorKeyDeleted;
-        auto now = tree->value(at->node, name);
+    return changeValues(k, tree, [&](RegistryTree::Node node) -> long {
+        auto now = tree->value(node, name);
         if (now && now->type == type && now->data == data) return kErrorSuccess;
         // An existing value keeps the spelling of its name.
-        if (!tree->setValue(at->node, {now ? now->name : std::string(name), type, std::string(data)}))
+        if (!tree->setValue(node, {now ? now->name : std::string(name), type, std::string(data)}))
             return refused(k.root, k.path, tree, kErrorAccessDenied);
         wrote(key, tree);
         return kErrorSuccess;
@@ -336,20 +345,15 @@ long MountedRegistry::setValue(RegHandle key, std::string_view name, std::uint32
 long MountedRegistry::deleteValue(RegHandle key, std::string_view name) {
     std::lock_guard guard(mutex_);
     OpenKey k;
-    if (long st = resolve(key, k)) return st;
-    if (!(k.access & kKeySetValue)) return kErrorAccessDenied;
+    std::optional<Place> place;
+    if (long st = findKey(key, kKeySetValue, k, place)) return st;
     name = cutAtNul(name);
-    refreshTrees(k.root);
-    auto place = locate(k.root, k.path);
-    if (!place) return kErrorKeyDeleted;
     RegistryTree* tree = place->tree;
     if (!tree || !tree->value(place->node, name)) return kErrorFileNotFound;
     if (tree->readOnly()) return refused(k.root, k.path, tree, kErrorAccessDenied);
-    return change(k.root, k.path, tree, [&]() -> long {
-        auto at = locate(k.root, k.path);
-        if (!at || at->tree != tree) return kErrorKeyDeleted;
-        if (!tree->value(at->node, name)) return kErrorFileNotFound;
-        if (!tree->deleteValue(at->node, name)) return refused(k.root, k.path, tree, kErrorAccessDenied);
+    return changeValues(k, tree, [&](RegistryTree::Node node) -> long {
+        if (!tree->value(node, name)) return kErrorFileNotFound;
+        if (!tree->deleteValue(node, name)) return refused(k.root, k.path, tree, kErrorAccessDenied);
         wrote(key, tree);
         return kErrorSuccess;
     });
@@ -391,11 +395,8 @@ long MountedRegistry::enumValue(RegHandle key, std::uint32_t index, std::string&
                                 std::string& data) {
     std::lock_guard guard(mutex_);
     OpenKey k;
-    if (long st = resolve(key, k)) return st;
-    if (!(k.access & kKeyQueryValue)) return kErrorAccessDenied;
-    refreshTrees(k.root);
-    auto place = locate(k.root, k.path);
-    if (!place) return kErrorKeyDeleted;
+    std::optional<Place> place;
+    if (long st = findKey(key, kKeyQueryValue, k, place)) return st;
     if (!place->tree) return kErrorNoMoreItems;
     auto values = place->tree->values(place->node);
     if (index >= values.size()) return kErrorNoMoreItems;

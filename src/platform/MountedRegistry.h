@@ -77,6 +77,8 @@ private:
     };
 
     long resolve(RegHandle handle, OpenKey& out) const;
+    // The key behind handle as it is now, when the handle has the access needed.
+    long findKey(RegHandle handle, std::uint32_t needs, OpenKey& k, std::optional<Place>& place);
     std::vector<Place> places(RegHandle root, const std::vector<std::string>& path) const;
     std::optional<Place> locate(RegHandle root, const std::vector<std::string>& path) const;
     // The tree a key on path lives or would be made in.
@@ -90,6 +92,9 @@ private:
     // under the tree's lock on the file as it is then, saved at once.
     template <class Apply>
     long change(RegHandle root, const std::vector<std::string>& path, RegistryTree* tree, Apply&& apply);
+    // change() of the values of the key k names, which edit gets as found then.
+    template <class Edit>
+    long changeValues(const OpenKey& k, RegistryTree* tree, Edit&& edit);
     void wrote(RegHandle key, const RegistryTree* tree);
     // Notes a change refused on path; returns status.
     long refused(RegHandle root, const std::vector<std::string>& path, const RegistryTree* tree, long status);

@@ -398,21 +398,26 @@ long MountedRegistry::enumValue(RegHandle key, std::uint32_t index, std::string&
     std::optional<Place> place;
     if (long st = findKey(key, kKeyQueryValue, k, place)) return st;
     if (!place->tree) return kErrorNoMoreItems;
-    auto values = place->tree->values(place->node);
-    if (index >= values.size()) return kErrorNoMoreItems;
-    name = values[index].name;
-    type = values[index].type;
-    data = values[index].data;
+    auto value = place->tree->valueAt(place->node, index);
+    if (!value) return kErrorNoMoreItems;
+    name = std::move(value->name);
+    type = value->type;
+    data = std::move(value->data);
     return kErrorSuccess;
 }
 
 long MountedRegistry::enumKey(RegHandle key, std::uint32_t index, std::string& name) {
     std::lock_guard guard(mutex_);
     OpenKey k;
-    if (long st = resolve(key, k)) return st;
-    if (!(k.access & kKeyEnumerateSubKeys)) return kErrorAccessDenied;
-    refreshTrees(k.root);
-    if (!locate(k.root, k.path)) return kErrorKeyDeleted;
+    std::optional<Place> place;
+    if (long st = findKey(key, kKeyEnumerateSubKeys, k, place)) return st;
+    if (auto all = places(k.root, k.path); all.size() == 1 && all.front().tree) {
+        // One tree alone answers without listing the key's sub-keys every time.
+        auto child = all.front().tree->childNameAt(all.front().node, index);
+        if (!child) return kErrorNoMoreItems;
+        name = std::move(*child);
+        return kErrorSuccess;
+    }
     auto names = subKeyNames(k.root, k.path);
     if (index >= names.size()) return kErrorNoMoreItems;
     name = names[index];

@@ -24,6 +24,18 @@ std::optional<RegistryTree::Value> RegistryTree::value(Node node, std::string_vi
     return std::nullopt;
 }
 
+std::optional<std::string> RegistryTree::childNameAt(Node node, std::size_t index) const {
+    auto names = childNames(node);
+    if (index >= names.size()) return std::nullopt;
+    return std::move(names[index]);
+}
+
+std::optional<RegistryTree::Value> RegistryTree::valueAt(Node node, std::size_t index) const {
+    auto all = values(node);
+    if (index >= all.size()) return std::nullopt;
+    return std::move(all[index]);
+}
+
 bool backUpFile(const FileDescriptor& file, const std::string& shownPath, const std::string& folder) {
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);

@@ -29,6 +29,10 @@ public:
     virtual std::optional<Node> child(Node node, std::string_view name) const = 0;
     virtual std::vector<std::string> childNames(Node node) const = 0;
     virtual std::vector<Value> values(Node node) const = 0;
+    // One sub-key name or value by its place in the lists above; trees that
+    // can answer without building the whole list do.
+    virtual std::optional<std::string> childNameAt(Node node, std::size_t index) const;
+    virtual std::optional<Value> valueAt(Node node, std::size_t index) const;
 
     virtual bool setValue(Node node, const Value& value) = 0;
     virtual bool deleteValue(Node node, std::string_view name) = 0;
@@ -58,7 +62,8 @@ public:
     virtual bool canHoldName(std::string_view /*name*/) const { return true; }
 
     std::optional<Node> find(Node from, const std::vector<std::string>& path) const;
-    std::optional<Value> value(Node node, std::string_view name) const;
+    // A value by name, without regard to case.
+    virtual std::optional<Value> value(Node node, std::string_view name) const;
 };
 
 // Copies the open file into folder as "<time>-<pid>-<name of shownPath>",

@@ -166,6 +166,24 @@ std::vector<RegistryTree::Value> RegFileTree::values(Node node) const {
     return out;
 }
 
+std::optional<std::string> RegFileTree::childNameAt(Node node, std::size_t index) const {
+    const RegKeyNode& key = *nodeOf(node);
+    if (index >= key.subKeyCount()) return std::nullopt;
+    return key.subKeyAt(index).name();
+}
+
+std::optional<RegistryTree::Value> RegFileTree::valueAt(Node node, std::size_t index) const {
+    const auto& all = nodeOf(node)->values();
+    if (index >= all.size()) return std::nullopt;
+    return Value{all[index].name, all[index].type, all[index].data};
+}
+
+std::optional<RegistryTree::Value> RegFileTree::value(Node node, std::string_view name) const {
+    const RegValueEntry* v = static_cast<const RegKeyNode*>(nodeOf(node))->findValue(name);
+    if (!v) return std::nullopt;
+    return Value{v->name, v->type, v->data};
+}
+
 bool RegFileTree::setValue(Node node, const Value& value) {
     nodeOf(node)->setValue(value.name, value.type, value.data);
     modified_ = true;

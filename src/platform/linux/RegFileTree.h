@@ -30,6 +30,9 @@ public:
     std::optional<Node> child(Node node, std::string_view name) const override;
     std::vector<std::string> childNames(Node node) const override;
     std::vector<Value> values(Node node) const override;
+    std::optional<std::string> childNameAt(Node node, std::size_t index) const override;
+    std::optional<Value> valueAt(Node node, std::size_t index) const override;
+    std::optional<Value> value(Node node, std::string_view name) const override;
     bool setValue(Node node, const Value& value) override;
     bool deleteValue(Node node, std::string_view name) override;
     std::optional<Node> addChild(Node node, const std::string& name) override;

@@ -110,8 +110,16 @@ std::int32_t attributesOf(const std::string& p) {
 
 bool isSpecial(const struct stat& st) { return !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode) && !S_ISLNK(st.st_mode); }
 
-void copyOneFile(const std::string& from, std::string to, bool overwrite) {
-    if (to.ends_with('/') || isDir(to)) to = folderArg(to) + "/" + nameOf(from);
+// Where a copy or move lands: inside to when it names a folder. A link at to
+// is an entry to replace or refuse, never a way to a folder elsewhere.
+std::string destinationOf(const std::string& from, const std::string& to) {
+    if (to.ends_with('/') || platform::FileSystem().entryStatus(to).kind == platform::EntryKind::Folder)
+        return folderArg(to) + "/" + nameOf(from);
+    return to;
+}
+
+void copyOneFile(const std::string& from, const std::string& toArg, bool overwrite) {
+    const std::string to = destinationOf(from, toArg);
     if (lexists(to) && !overwrite) fail(vbs::err::FileAlreadyExists);
     std::string parent = parentOf(to);
     if (!parent.empty() && !isDir(parent)) fail(vbs::err::PathNotFound);
@@ -120,8 +128,7 @@ void copyOneFile(const std::string& from, std::string to, bool overwrite) {
     if (rc != 0) fail(vbs::err::PermissionDenied);
 }
 
-void moveOne(const std::string& from, std::string to) {
-    if (to.ends_with('/') || isDir(to)) to = folderArg(to) + "/" + nameOf(from);
+void moveOne(const std::string& from, const std::string& to) {
     if (lexists(to)) fail(vbs::err::FileAlreadyExists);
     std::string parent = parentOf(to);
     if (!parent.empty() && !isDir(parent)) fail(vbs::err::PathNotFound);
@@ -294,8 +301,7 @@ Variant FileObject::invoke(std::string_view name, InvokeKind, CallArgs args) {
     }
     if (equalsNoCase(name, "Move")) {
         if (!lexists(path_)) fail(vbs::err::FileNotFound);
-        std::string to = hostargs::path(args, 0);
-        if (to.ends_with('/') || isDir(to)) to = folderArg(to) + "/" + nameOf(path_);
+        const std::string to = destinationOf(path_, hostargs::path(args, 0));
         moveOne(path_, to);
         path_ = to;
         return Variant();
@@ -550,7 +556,7 @@ Variant FileSystemObject::invoke(std::string_view name, InvokeKind, CallArgs arg
         auto files = matching(hostargs::path(args, 0), false);
         std::string to = hostargs::path(args, 1);
         if (files.empty()) fail(vbs::err::FileNotFound);
-        for (const auto& f : files) moveOne(f, files.size() > 1 ? folderArg(to) + "/" : to);
+        for (const auto& f : files) moveOne(f, destinationOf(f, files.size() > 1 ? folderArg(to) + "/" : to));
         return Variant();
     }
     if (equalsNoCase(name, "GetExtensionName")) return str(platform::FileSystem::getExtensionName(hostargs::text(args, 0)));

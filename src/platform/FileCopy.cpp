@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <vector>
@@ -28,6 +29,8 @@ int copyRegularFile(const std::string& from, const std::string& to, bool replace
         if (S_ISDIR(existing.st_mode)) return EISDIR;
         if (!S_ISREG(existing.st_mode) && !S_ISLNK(existing.st_mode)) return EINVAL;
         if (FileId::of(existing) == FileId::of(source)) return EINVAL;  // a file onto itself
+        // A file the process may not write stays, as Windows keeps a read-only one.
+        if (S_ISREG(existing.st_mode) && ::faccessat(folder.get(), name.c_str(), W_OK, AT_EACCESS) != 0) return errno;
     }
 
     std::vector<char> buffer(1 << 16);

@@ -18,6 +18,7 @@
 #include "platform/FileCopy.h"
 #include "support/BoundedChild.h"
 #include "support/TempDir.h"
+#include "support/Unprivileged.h"
 
 namespace vk::platform {
 namespace {
@@ -166,6 +167,24 @@ TEST(FileCopy, ACopyHasTheSourcesBytesAndPermissionBits) {
     EXPECT_EQ(copyRegularFile(scene.source.string(), (scene.dir / "stick").string(), true), EISDIR);
     EXPECT_EQ(copyRegularFile(scene.source.string(), (scene.dir / "no/such.txt").string(), true), ENOENT);
     EXPECT_EQ(test::readFile(scene.source), "the new bytes");
+}
+
+// Replacing by rename needs only the folder's permission; a file its user
+// could not write is still not replaced.
+TEST(FileCopy, AFileTheUserMayNotWriteIsNotReplaced) {
+    CopyScene scene;
+    test::openToEveryone(scene.dir.str());
+    ASSERT_EQ(::chmod((scene.dir / "stick").c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(scene.source.c_str(), 0644), 0);
+    scene.dir.write("stick/dest.txt", "read-only bytes");
+    ASSERT_EQ(::chmod(scene.destination.c_str(), 0444), 0);
+    auto run = test::runUnprivileged([&] {
+        return std::to_string(copyRegularFile(scene.source.string(), scene.destination.string(), true));
+    });
+    if (run.cannotDrop) GTEST_SKIP() << run.why;
+    ASSERT_TRUE(run.ran) << run.why;
+    EXPECT_EQ(run.output, std::to_string(EACCES));
+    EXPECT_EQ(test::readFile(scene.destination), "read-only bytes");
 }
 
 }  // namespace

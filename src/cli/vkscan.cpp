@@ -28,7 +28,6 @@
 #include "scan/ClamavEngine.h"
 #include "scan/ScanEngine.h"
 #include "scan/ScanEngineErrors.h"
-#include "scan/ScanSettings.h"
 
 using namespace vk;
 using scan::DetectionAction;
@@ -343,9 +342,9 @@ int main(int argc, char** argv) {
     }
 
     // config.ini's scan settings belong to the window; only the quarantine's are shared.
-    auto settings = scan::readScanSettings(platform::programFolder().configIni);
-    auto quarantine = std::make_shared<platform::Quarantine>(platform::Quarantine::defaultFolder(),
-                                                         scan::quarantineBytes(settings));
+    const auto keeping = platform::readQuarantineSettings(platform::programFolder().configIni);
+    auto quarantine =
+        std::make_shared<platform::Quarantine>(platform::Quarantine::defaultFolder(), keeping.sizeLimitBytes());
     if (!opt.quarantineCommand.empty()) return quarantineCommand(opt, *quarantine);
 
     std::vector<std::regex> exclude, excludeDir;
@@ -360,7 +359,7 @@ int main(int argc, char** argv) {
     engine.setThreads(opt.threads ? static_cast<std::size_t>(*opt.threads) : scan::ScanEngine::onlineCores());
     engine.setFilterFiles(opt.extensions.has_value());
     if (opt.extensions) engine.setFilter(*opt.extensions);
-    engine.setQuarantine(opt.move || settings.quarantine ? quarantine : nullptr);
+    engine.setQuarantine(opt.move || keeping.enabled ? quarantine : nullptr);
     if (!exclude.empty() || !excludeDir.empty())
         engine.setExclusion([&](const std::string& path, bool folder) {
             return anyMatches(folder ? excludeDir : exclude, path);

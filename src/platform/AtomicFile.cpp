@@ -24,24 +24,6 @@ std::string folderOf(const std::string& path) {
     return path.substr(0, slash);
 }
 
-std::string baseOf(const std::string& path) {
-    auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-int writeAll(int fd, std::string_view bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return 0;
-}
-
 }  // namespace
 
 FileStamp fileStamp(const std::string& path) {
@@ -197,80 +179,91 @@ int linkTemp(int fd, int dirFd, std::string& name, const std::string& prefix) {
 }  // namespace
 
 int atomicReplaceFile(const std::string& pathIn, std::string_view bytes, unsigned newMode) {
-    const std::string path = resolveLinkTarget(pathIn);
-    const FileDescriptor dir = FileDescriptor::openDirectory(folderOf(path));
+    std::string base;
+    const FileDescriptor dir = FileDescriptor::openFolderOf(resolveLinkTarget(pathIn), base);
     if (!dir) return errno;
-    return atomicReplaceFileAt(dir, baseOf(path), bytes, newMode);
+    return atomicReplaceFileAt(dir, base, bytes, newMode);
 }
 
 int atomicReplaceFileAt(const FileDescriptor& dir, const std::string& base, std::string_view bytes, unsigned newMode) {
-    int dirFd = ::dup(dir.get());
-    if (dirFd < 0) return errno;
+    const auto write = [bytes](const FileDescriptor& file) {
+        return file.writeAll(bytes.data(), bytes.size()) ? 0 : errno ? errno : EIO;
+    };
+    AtomicWriteRules rules;
+    rules.newMode = newMode;
+    return atomicWriteFileAt(dir, base, write, rules);
+}
+
+int atomicWriteFileAt(const FileDescriptor& folder, const std::string& base, const FileWriter& write,
+                      const AtomicWriteRules& rules) {
+    if (base.empty() || base == "." || base == ".." || base.find('/') != std::string::npos) return EINVAL;
+    const FileDescriptor dir = folder.duplicate();
+    if (!dir) return errno;
+    const int dirFd = dir.get();
     removeStaleTemps(dirFd, base);
 
     struct stat st {};
-    bool exists = ::fstatat(dirFd, base.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    bool exists = dir.statAt(base, st);
+    if (exists && !rules.replace) return EEXIST;
     // A link where the file should be is replaced, never written through.
     if (exists && !S_ISREG(st.st_mode)) exists = false;
     mode_t mode;
-    if (exists) {
+    if (rules.mode) {
+        mode = static_cast<mode_t>(*rules.mode) & 07777;
+    } else if (exists) {
         mode = st.st_mode & 07777;
     } else {
         mode_t mask = ::umask(0);
         ::umask(mask);
-        mode = static_cast<mode_t>(newMode) & ~mask;
+        mode = static_cast<mode_t>(rules.newMode) & ~mask;
     }
 
+    // A named temporary file never outlives a failed write.
+    struct Leftover {
+        int dirFd;
+        std::string name;
+        ~Leftover() {
+            if (!name.empty()) ::unlinkat(dirFd, name.c_str(), 0);
+        }
+    } temp{dirFd, {}};
     // Unnamed until complete, so a writer killed on the way leaves nothing.
     const std::string prefix = tempPrefix(base) + std::to_string(::getpid()) + ".";
-    std::string tempName;
-    int fd = ::openat(dirFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
-    bool unnamed = fd >= 0;
+    FileDescriptor file(::openat(dirFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+    const bool unnamed = file.valid();
     if (!unnamed) {
-        for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-            tempName = prefix + randomSuffix();
-            fd = ::openat(dirFd, tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-            if (fd < 0 && errno != EEXIST) break;
+        for (int attempt = 0; attempt < 100 && !file; ++attempt) {
+            const std::string name = prefix + randomSuffix();
+            file = dir.openAt(name, O_WRONLY | O_CREAT | O_EXCL, 0600);
+            if (file) temp.name = name;
+            else if (errno != EEXIST) break;
         }
-        if (fd < 0) {
-            int e = errno;
-            tempName.clear();
-            ::close(dirFd);
-            return e;
-        }
+        if (!file) return errno;
     }
-    auto fail = [&](int e) {
-        if (fd >= 0) ::close(fd);
-        if (!tempName.empty()) ::unlinkat(dirFd, tempName.c_str(), 0);
-        ::close(dirFd);
-        return e;
-    };
     // A file of another user (root changing a user's store) stays theirs, and
     // one root makes in a user's folder becomes the user's.
     struct stat dirSt {};
-    if (!exists && ::geteuid() == 0 && ::fstat(dirFd, &dirSt) == 0 && dirSt.st_uid != 0) {
+    if (!exists && ::geteuid() == 0 && dir.stat(dirSt) && dirSt.st_uid != 0) {
         exists = true;
         st.st_uid = dirSt.st_uid;
         st.st_gid = dirSt.st_gid;
     }
     if (exists && (st.st_uid != ::geteuid() || st.st_gid != ::getegid())) {
-        if (::fchown(fd, st.st_uid, st.st_gid) != 0) (void)::fchown(fd, static_cast<uid_t>(-1), st.st_gid);
+        if (::fchown(file.get(), st.st_uid, st.st_gid) != 0) (void)::fchown(file.get(), static_cast<uid_t>(-1), st.st_gid);
     }
-    if (::fchmod(fd, mode) != 0) return fail(errno);
-    if (int e = writeAll(fd, bytes)) return fail(e);
-    if (::fsync(fd) != 0) return fail(errno);
+    if (::fchmod(file.get(), mode) != 0) return errno;
+    if (int e = write(file)) return e;
+    if (!file.sync()) return errno;
     if (unnamed) {
-        if (int e = linkTemp(fd, dirFd, tempName, prefix)) return fail(e);
+        std::string name;
+        if (int e = linkTemp(file.get(), dirFd, name, prefix)) return e;
+        temp.name = name;
     }
-    if (::close(fd) != 0) {
-        fd = -1;
-        return fail(errno);
-    }
-    fd = -1;
-    if (::renameat(dirFd, tempName.c_str(), dirFd, base.c_str()) != 0) return fail(errno);
-    tempName.clear();
+    if (::close(file.release()) != 0) return errno;
+    const bool placed = rules.replace ? ::renameat(dirFd, temp.name.c_str(), dirFd, base.c_str()) == 0
+                                      : dir.renameNoReplaceAt(temp.name, dir, base);
+    if (!placed) return errno;
+    temp.name.clear();
     ::fsync(dirFd);
-    ::close(dirFd);
     return 0;
 }
 

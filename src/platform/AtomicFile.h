@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -46,6 +48,24 @@ int atomicReplaceFile(const std::string& path, std::string_view bytes, unsigned 
 // the file, never followed.
 int atomicReplaceFileAt(const FileDescriptor& dir, const std::string& base, std::string_view bytes,
                         unsigned newMode = 0666);
+
+// Writes a new file's bytes through its descriptor: 0 or an errno value.
+using FileWriter = std::function<int(const FileDescriptor& file)>;
+
+// What atomicWriteFileAt does with the entry it writes.
+struct AtomicWriteRules {
+    // The mode the file gets (the umask not applied), also where it replaces
+    // one; unset: a replaced file keeps its mode, a new one gets newMode less the umask.
+    std::optional<unsigned> mode;
+    unsigned newMode = 0666;
+    // False: anything already there (a link included) stays, and EEXIST is returned.
+    bool replace = true;
+};
+
+// atomicReplaceFileAt with the bytes coming from write, so that a failed
+// write, however far it got, leaves the old entry as it was.
+int atomicWriteFileAt(const FileDescriptor& dir, const std::string& base, const FileWriter& write,
+                      const AtomicWriteRules& rules = {});
 
 // True when a file can be created in the folder (tried for real, so it also
 // holds for root, read-only mounts and immutable folders).

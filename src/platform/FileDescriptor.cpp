@@ -55,6 +55,16 @@ FileDescriptor FileDescriptor::openDirectory(const std::string& path) {
     return open(path, O_RDONLY | O_DIRECTORY);
 }
 
+FileDescriptor FileDescriptor::openFolderOf(const std::string& path, std::string& name) {
+    const auto slash = path.find_last_of('/');
+    if (slash == std::string::npos) {
+        name = path;
+        return openDirectory(".");
+    }
+    name = path.substr(slash + 1);
+    return openDirectory(slash == 0 ? std::string("/") : path.substr(0, slash));
+}
+
 FileDescriptor FileDescriptor::openAt(const std::string& name, int flags, mode_t mode) const {
     return FileDescriptor(::openat(fd_, name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, mode));
 }

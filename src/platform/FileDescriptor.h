@@ -38,6 +38,9 @@ public:
     // A path as given (links in it followed). flags: O_RDONLY, O_WRONLY | O_CREAT, ...
     static FileDescriptor open(const std::string& path, int flags, mode_t mode = 0644);
     static FileDescriptor openDirectory(const std::string& path);
+    // The folder that holds path's last name, opened as the path names it
+    // ("." for a bare name), and that name in name (empty when path ends in '/').
+    static FileDescriptor openFolderOf(const std::string& path, std::string& name);
 
     // An entry of this directory; the name itself is never followed as a link.
     FileDescriptor openAt(const std::string& name, int flags, mode_t mode = 0644) const;

@@ -14,10 +14,6 @@
 namespace vk::platform {
 namespace {
 
-bool statNoFollow(const std::string& path, struct stat& st) {
-    return !path.empty() && ::lstat(path.c_str(), &st) == 0;
-}
-
 std::string joinPath(const std::string& folder, const char* name) {
     if (!folder.empty() && folder.back() == '/') return folder + name;
     return folder + "/" + name;
@@ -87,9 +83,20 @@ std::optional<FileInfo> FileSystem::getFile(const std::string& path) const {
     return FileInfo{static_cast<std::uint64_t>(st.st_size), st.st_mtime};
 }
 
-bool FileSystem::createFolder(const std::string& path) const {
+EntryStatus FileSystem::entryStatus(const std::string& path, bool followLinks) const {
     struct stat st;
-    if (statNoFollow(path, st)) return false;
+    if (path.empty() || (followLinks ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st)) != 0) return {};
+    EntryStatus status;
+    status.dateLastModified = st.st_mtime;
+    if (S_ISREG(st.st_mode)) status.kind = EntryKind::File;
+    else if (S_ISDIR(st.st_mode)) status.kind = EntryKind::Folder;
+    else if (S_ISLNK(st.st_mode)) status.kind = EntryKind::Link;
+    else status.kind = EntryKind::Special;
+    return status;
+}
+
+bool FileSystem::createFolder(const std::string& path) const {
+    if (entryStatus(path).kind != EntryKind::Missing) return false;
     return ::mkdir(path.c_str(), 0777) == 0;
 }
 

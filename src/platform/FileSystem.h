@@ -38,6 +38,13 @@ struct FileInfo {
     std::time_t dateLastModified = 0;
 };
 
+// What a path names, for the questions FileSystem's walks do not answer.
+enum class EntryKind { Missing, File, Folder, Link, Special };  // Special: FIFO, device, socket
+struct EntryStatus {
+    EntryKind kind = EntryKind::Missing;
+    std::time_t dateLastModified = 0;
+};
+
 // The drive, folder and file questions of the whole program. Walks never
 // follow symbolic links and never list special files.
 class FileSystem {
@@ -51,6 +58,9 @@ public:
     // nullopt when the folder is missing or cannot be listed.
     std::optional<Folder> getFolder(const std::string& path) const;
     std::optional<FileInfo> getFile(const std::string& path) const;
+    // The entry itself, a final symbolic link not followed; with followLinks
+    // what it finally names (Missing when the link dangles).
+    EntryStatus entryStatus(const std::string& path, bool followLinks = false) const;
     // False when anything of that name already exists or it cannot be made.
     bool createFolder(const std::string& path) const;
 

@@ -321,10 +321,13 @@ QuarantineSettings readQuarantineSettings(const std::string& configIni) {
     return settings;
 }
 
-std::shared_ptr<Quarantine> configuredQuarantine(const std::string& configIni) {
-    QuarantineSettings settings = readQuarantineSettings(configIni);
+std::shared_ptr<Quarantine> configuredQuarantine(const QuarantineSettings& settings) {
     if (!settings.enabled) return nullptr;
     return std::make_shared<Quarantine>(Quarantine::defaultFolder(), settings.sizeLimitBytes());
+}
+
+std::shared_ptr<Quarantine> configuredQuarantine(const std::string& configIni) {
+    return configuredQuarantine(readQuarantineSettings(configIni));
 }
 
 }  // namespace vk::platform

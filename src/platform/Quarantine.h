@@ -69,6 +69,7 @@ struct QuarantineSettings {
 };
 QuarantineSettings readQuarantineSettings(const std::string& configIni);
 // The default quarantine with those settings, or none when it is switched off.
+std::shared_ptr<Quarantine> configuredQuarantine(const QuarantineSettings& settings);
 std::shared_ptr<Quarantine> configuredQuarantine(const std::string& configIni);
 
 }  // namespace vk::platform

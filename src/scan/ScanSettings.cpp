@@ -41,9 +41,7 @@ ScanSettings readScanSettings(const std::string& configIni) {
                               *threads == static_cast<double>(static_cast<int>(*threads));
     s.threads = wholeInRange ? static_cast<std::size_t>(*threads) : ScanEngine::onlineCores();
 
-    platform::QuarantineSettings quarantine = platform::readQuarantineSettings(configIni);
-    s.quarantine = quarantine.enabled;
-    s.quarantineSizeLimit = quarantine.sizeLimitMb;
+    s.quarantine = platform::readQuarantineSettings(configIni);
 
     s.useClamav = platform::getProfileString(configIni, kSection, "UseClamAV", "0") == "1";
     s.clamavFolder = platform::getProfileString(configIni, kSection, "ClamAVFolder", "");
@@ -51,12 +49,8 @@ ScanSettings readScanSettings(const std::string& configIni) {
     return s;
 }
 
-std::uint64_t quarantineBytes(const ScanSettings& settings) { return settings.quarantineSizeLimit * 1048576u; }
-
 void applyQuarantineSettings(const ScanSettings& settings, ScanEngine& engine) {
-    engine.setQuarantine(settings.quarantine
-                             ? std::make_shared<Quarantine>(Quarantine::defaultFolder(), quarantineBytes(settings))
-                             : nullptr);
+    engine.setQuarantine(platform::configuredQuarantine(settings.quarantine));
 }
 
 void applyScanSettings(const ScanSettings& settings, ScanEngine& engine) {

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/Quarantine.h"
 #include "scan/DetectionAction.h"
 
 namespace vk::scan {
@@ -23,8 +24,7 @@ struct ScanSettings {
     bool filterFiles = true;
     std::string fileFilters;
     // Quarantine ("0" switches it off) and QuarantineSizeLimit in MB.
-    bool quarantine = true;
-    std::uint64_t quarantineSizeLimit = 1024;
+    platform::QuarantineSettings quarantine;
     // UseClamAV ("1" on, off otherwise) and ClamAVFolder (default: freshclam's
     // folder); the window loads ClamAV's engine from them.
     bool useClamav = false;
@@ -38,7 +38,6 @@ ScanSettings readScanSettings(const std::string& configIni);
 void applyScanSettings(const ScanSettings& settings, ScanEngine& engine);
 // The quarantine heal and delete use, as the settings have it (off: none).
 void applyQuarantineSettings(const ScanSettings& settings, ScanEngine& engine);
-std::uint64_t quarantineBytes(const ScanSettings& settings);
 
 // config.ini text for an engine action ("4" for ask).
 inline constexpr const char* kDecideAtEndText = "6";

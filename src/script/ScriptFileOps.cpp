@@ -39,11 +39,8 @@ std::string ambiguousPathNotice(std::string_view written, const platform::Resolv
 
 bool clearAttributesAndDelete(const std::string& path) {
     if (path.empty() || path.find('\0') != std::string::npos) return false;
-    const std::string& fsPath = path;
-    auto slash = fsPath.rfind('/');
-    std::string parent = slash == std::string::npos ? "." : (slash == 0 ? "/" : fsPath.substr(0, slash));
-    std::string name = slash == std::string::npos ? fsPath : fsPath.substr(slash + 1);
-    auto dir = platform::FileDescriptor::openDirectory(parent);
+    std::string name;
+    const auto dir = platform::FileDescriptor::openFolderOf(path, name);
     if (!dir) return false;
     return deleteAt(dir, name);
 }

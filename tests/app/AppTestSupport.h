@@ -4,6 +4,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -15,6 +16,18 @@
 #include "support/TempDir.h"
 
 namespace vk::apptest {
+
+// What every window test names by its short name.
+using test::readFile;
+using test::ScopedEnv;
+using test::TempDir;
+namespace fs = std::filesystem;
+
+// The bytes the tests' worm signature matches, and the settings that scan
+// every file whatever its extension.
+inline const std::string kWormMarker = "VK-TEST-WORM-7f3a";
+inline const std::string kScanEveryFile =
+    "[Farwatch]\nNoFillupFormDisplay=1\n[ScanningOptions]\nFilterFileExtensions=0\n";
 
 // Answers the program's own modal dialogs (frmDetection, frmStatistics, ...)
 // in order as they open. A modal window with no handler left is recorded
@@ -61,5 +74,13 @@ T* child(QWidget* parent, const char* name) {
 }
 
 void clickChild(QWidget* parent, const char* name);
+
+// The program folder (with the worm signature) and a user of the test's own,
+// whose $HOME is dir/home.
+struct ProgramAndUser {
+    ProgramHome program{{stringSignature("Worm.Test", kWormMarker)}};
+    TempDir dir;
+    ScopedEnv home{"HOME", (dir / "home").c_str()};
+};
 
 }  // namespace vk::apptest

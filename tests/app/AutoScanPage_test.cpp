@@ -16,15 +16,9 @@
 
 using namespace vk::app;
 using namespace vk::apptest;
-using vk::test::readFile;
-using vk::test::ScopedEnv;
-using vk::test::TempDir;
-namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kMarker = "VK-TEST-WORM-7f3a";
-const std::string kBaseConfig = "[Farwatch]\nNoFillupFormDisplay=1\n[ScanningOptions]\nFilterFileExtensions=0\n";
 const QString kAsk = QStringLiteral(
     "A new removable drive is just inserted. Do you want VandrelKast to scan it for viruses, worms, trojans, and "
     "other kinds of malware?");
@@ -55,7 +49,7 @@ protected:
         fs::path root = dir / name;
         dir.write(name + "/autorun.inf", "[autorun]\r\nopen=payload.exe\r\n");
         dir.write(name + "/payload.exe", "MZ payload");
-        dir.write(name + "/photos/holiday.jpg.exe", "MZ..." + kMarker + "...");
+        dir.write(name + "/photos/holiday.jpg.exe", "MZ..." + kWormMarker + "...");
         return root;
     }
     std::string config(const ProgramHome& home) { return readFile(home.configIni()); }
@@ -95,7 +89,7 @@ TEST_F(AutoScanProgram, LoaderSetsTimerWatcherAndControlsFromConfig) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keys);
         vk::platform::clearProfileCache();
-        ProgramHome home({stringSignature("Worm.Test", kMarker)}, kBaseConfig + "[AutoScan]\n" + c.keys);
+        ProgramHome home({stringSignature("Worm.Test", kWormMarker)}, kScanEveryFile + "[AutoScan]\n" + c.keys);
         const std::string before = config(home);
         auto w = start(home);
         EXPECT_EQ(timer(*w)->isActive(), c.enabled);
@@ -114,7 +108,7 @@ TEST_F(AutoScanProgram, LoaderSetsTimerWatcherAndControlsFromConfig) {
 }
 
 TEST_F(AutoScanProgram, PageCaptionsAndClicksWriteConfigAndSwitchThePoll) {
-    ProgramHome home({stringSignature("Worm.Test", kMarker)}, kBaseConfig);
+    ProgramHome home({stringSignature("Worm.Test", kWormMarker)}, kScanEveryFile);
     const fs::path stick = wormStick("E");
     plug({});
     auto w = start(home);
@@ -173,8 +167,8 @@ TEST_F(AutoScanProgram, StickPluggedLaterIsCleanedNotifiedAndScannedAsAnswered) 
         SCOPED_TRACE(yes ? "yes" : "no");
         vk::platform::clearProfileCache();
         dialogs.clear();
-        ProgramHome home({stringSignature("Worm.Test", kMarker)},
-                         kBaseConfig + "[AutoScan]\nWebsite=https://sticks.example.test/\n");
+        ProgramHome home({stringSignature("Worm.Test", kWormMarker)},
+                         kScanEveryFile + "[AutoScan]\nWebsite=https://sticks.example.test/\n");
         const std::string tag = yes ? "y" : "n";
         const fs::path early = wormStick("early" + tag);
         const fs::path late = wormStick("late" + tag);
@@ -246,7 +240,7 @@ TEST_F(AutoScanProgram, StickPluggedLaterIsCleanedNotifiedAndScannedAsAnswered) 
 }
 
 TEST_F(AutoScanProgram, TheTimerPollsAndCleaningIsToldWithoutAScan) {
-    ProgramHome home({stringSignature("Worm.Test", kMarker)}, kBaseConfig + "[AutoScan]\nPromptScan=1\n");
+    ProgramHome home({stringSignature("Worm.Test", kWormMarker)}, kScanEveryFile + "[AutoScan]\nPromptScan=1\n");
     const fs::path stick = dir / "bare";
     fs::create_directories(stick);
     plug({});
@@ -309,14 +303,14 @@ protected:
         w.pollDrives();
     }
     fs::path infectedTree() {
-        dir.write("tree/a.exe", "MZ" + kMarker);
-        dir.write("tree/b.exe", "MZ" + kMarker);
+        dir.write("tree/a.exe", "MZ" + kWormMarker);
+        dir.write("tree/b.exe", "MZ" + kWormMarker);
         return dir / "tree";
     }
 };
 
 TEST_F(AutoScanDuringScan, WithPromptingOnTheStickIsRefusedAndNotScannedLater) {
-    ProgramHome home({stringSignature("Worm.Test", kMarker)}, kBaseConfig);
+    ProgramHome home({stringSignature("Worm.Test", kWormMarker)}, kScanEveryFile);
     const fs::path tree = infectedTree();
     const fs::path stick = wormStick("F");
     plug({});
@@ -348,7 +342,7 @@ TEST_F(AutoScanDuringScan, WithPromptingOnTheStickIsRefusedAndNotScannedLater) {
 }
 
 TEST_F(AutoScanDuringScan, WithPromptingOffTheStickWaitsAndIsScannedAfterTheRunningScan) {
-    ProgramHome home({stringSignature("Worm.Test", kMarker)}, kBaseConfig + "[AutoScan]\nPromptScan=0\n");
+    ProgramHome home({stringSignature("Worm.Test", kWormMarker)}, kScanEveryFile + "[AutoScan]\nPromptScan=0\n");
     const fs::path tree = infectedTree();
     const fs::path stick = wormStick("G");
     plug({});
@@ -372,7 +366,7 @@ TEST_F(AutoScanDuringScan, WithPromptingOffTheStickWaitsAndIsScannedAfterTheRunn
 }
 
 TEST_F(AutoScanDuringScan, AQueuedStickPulledOutBeforeItsTurnIsNotScanned) {
-    ProgramHome home({stringSignature("Worm.Test", kMarker)}, kBaseConfig + "[AutoScan]\nPromptScan=0\n");
+    ProgramHome home({stringSignature("Worm.Test", kWormMarker)}, kScanEveryFile + "[AutoScan]\nPromptScan=0\n");
     const fs::path tree = infectedTree();
     const fs::path stick = wormStick("H");
     plug({});

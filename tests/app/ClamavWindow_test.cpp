@@ -20,12 +20,9 @@
 
 using namespace vk::app;
 using namespace vk::apptest;
-using vk::test::TempDir;
-namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kMarker = "VK-TEST-WORM-7f3a";
 const std::string kClamSample = "a sample only ClamAV's database knows";
 
 std::string hdbLine(const std::string& bytes, const std::string& name) {
@@ -56,12 +53,12 @@ protected:
     bool started = false;
 };
 
-const char* kConfig = "[Farwatch]\nNoFillupFormDisplay=1\n[ScanningOptions]\nFilterFileExtensions=0\nPerformAction=3\n";
+const std::string kConfig = kScanEveryFile + "PerformAction=3\n";
 
 }  // namespace
 
 TEST_F(ClamavWindow, TheSettingsSwitchLoadsClamavAndScansUseBothEngines) {
-    ProgramHome home({stringSignature("Worm.Test", kMarker)}, kConfig);
+    ProgramHome home({stringSignature("Worm.Test", kWormMarker)}, kConfig);
     auto w = start();
     ASSERT_TRUE(started);
     auto* main = w->page(MainWindow::kMain);
@@ -90,7 +87,7 @@ TEST_F(ClamavWindow, TheSettingsSwitchLoadsClamavAndScansUseBothEngines) {
 
     // Own signatures first; what they miss, ClamAV finds.
     TempDir tree;
-    auto own = tree.write("own.exe", "x" + kMarker + " " + kClamSample);
+    auto own = tree.write("own.exe", "x" + kWormMarker + " " + kClamSample);
     auto clam = tree.write("clam.bin", kClamSample);
     tree.write("clean.txt", "clean");
     ModalDriver driver;
@@ -116,7 +113,7 @@ TEST_F(ClamavWindow, TheSettingsSwitchLoadsClamavAndScansUseBothEngines) {
 
 TEST_F(ClamavWindow, ADamagedDatabaseIsShownAndTheOwnSignaturesGoOn) {
     databases.write("clamav/broken.ndb", "not a signature line\n");
-    ProgramHome home({stringSignature("Worm.Test", kMarker)},
+    ProgramHome home({stringSignature("Worm.Test", kWormMarker)},
                      std::string(kConfig) + "UseClamAV=1\n");
     auto w = start();
     ASSERT_TRUE(started);
@@ -135,7 +132,7 @@ TEST_F(ClamavWindow, ADamagedDatabaseIsShownAndTheOwnSignaturesGoOn) {
 
 TEST_F(ClamavWindow, AnEmptyFolderSaysHowToGetTheDatabases) {
     fs::create_directories(databases / "none");
-    ProgramHome home({stringSignature("Worm.Test", kMarker)},
+    ProgramHome home({stringSignature("Worm.Test", kWormMarker)},
                      std::string(kConfig) + "UseClamAV=1\nClamAVFolder=" + (databases / "none").string() + "\n");
     auto w = start();
     ASSERT_TRUE(started);
@@ -172,7 +169,7 @@ TEST_F(ClamavWindow, AVersionedDatabaseShowsItsDateAndIsOutdatedAfterSevenDays) 
     fs::remove_all(databases / "clamav");
     fs::create_directories(databases / "clamav");
     fs::copy_file(build / "daily.cud", databases / "clamav" / "daily.cud");
-    ProgramHome home({stringSignature("Worm.Test", kMarker)}, std::string(kConfig) + "UseClamAV=1\n");
+    ProgramHome home({stringSignature("Worm.Test", kWormMarker)}, std::string(kConfig) + "UseClamAV=1\n");
     auto w = start();
     ASSERT_TRUE(started);
     ASSERT_TRUE(w->scanEngine().clamav()) << (dialogs.messages().empty() ? QString() : dialogs.messages()[0].text).toStdString();

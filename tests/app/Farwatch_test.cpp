@@ -14,8 +14,6 @@
 
 using namespace vk::app;
 using namespace vk::apptest;
-using vk::test::readFile;
-using vk::test::TempDir;
 
 namespace {
 
@@ -116,7 +114,7 @@ TEST(FwForm, NoAsksAndNoOptionClosesForGood) {
 TEST(Enrolment, ShownAtStartUntilCompletedThenSettingsFollow) {
     vk::platform::clearProfileCache();
     EXPECT_FALSE(enrolmentCompleted("/no/such/config.ini"));
-    ProgramHome home({stringSignature("Worm.Test", "VK-TEST-WORM-7f3a")}, "");
+    ProgramHome home({stringSignature("Worm.Test", kWormMarker)}, "");
     for (const char* value : {"0", "False", "junk"}) {
         home.dir.write("config.ini", std::string("[Farwatch]\nNoFillupFormDisplay=") + value + "\n");
         EXPECT_FALSE(enrolmentCompleted(home.configIni())) << value;

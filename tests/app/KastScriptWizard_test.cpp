@@ -18,7 +18,6 @@
 
 using namespace vk::app;
 using namespace vk::apptest;
-namespace fs = std::filesystem;
 
 namespace {
 

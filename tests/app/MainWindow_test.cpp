@@ -22,13 +22,8 @@
 
 using namespace vk::app;
 using namespace vk::apptest;
-using vk::test::readFile;
-using vk::test::TempDir;
-namespace fs = std::filesystem;
 
 namespace {
-
-const std::string kMarker = "VK-TEST-WORM-7f3a";
 
 class Program : public ::testing::Test {
 protected:
@@ -47,7 +42,7 @@ std::string configText(const ProgramHome& home) { return readFile(home.configIni
 }  // namespace
 
 TEST_F(Program, StartsWithCaptionDatabaseInfoConsolePageZeroAndTray) {
-    ProgramHome home({stringSignature("Worm.Test", kMarker)},
+    ProgramHome home({stringSignature("Worm.Test", kWormMarker)},
                      "[Window]\nCaption=My Cleaner\n[Farwatch]\nNoFillupFormDisplay=1\n");
     const std::string before = configText(home);
     auto w = start();
@@ -86,7 +81,7 @@ TEST_F(Program, StartsWithCaptionDatabaseInfoConsolePageZeroAndTray) {
 }
 
 TEST_F(Program, PumpMessagesAndWaitSecondsServeTheQueue) {
-    ProgramHome home({stringSignature("Worm.Test", kMarker)});
+    ProgramHome home({stringSignature("Worm.Test", kWormMarker)});
     auto w = start();
     int served = 0;
     QTimer::singleShot(0, [&] { ++served; });
@@ -101,13 +96,13 @@ TEST_F(Program, PumpMessagesAndWaitSecondsServeTheQueue) {
 }
 
 TEST_F(Program, DefaultCaptionCarriesTheVersion) {
-    ProgramHome home({stringSignature("Worm.Test", kMarker)});
+    ProgramHome home({stringSignature("Worm.Test", kWormMarker)});
     auto w = start();
     EXPECT_EQ(w->windowTitle(), QStringLiteral("VandrelKast [Version 1.4.0 Beta]"));
 }
 
 TEST_F(Program, TrayMenuHasEveryEntryAndLaterOnesAreDisabled) {
-    ProgramHome home({stringSignature("Worm.Test", kMarker)});
+    ProgramHome home({stringSignature("Worm.Test", kWormMarker)});
     auto w = start();
     QMenu* menu = w->trayMenu();
     QStringList top;
@@ -145,7 +140,7 @@ TEST(SilentStart, TheSwitchInAnyCaseBesidePaths) {
 }
 
 TEST_F(Program, SlashSStartsHiddenInTheTray) {
-    ProgramHome home({stringSignature("Worm.Test", kMarker)});
+    ProgramHome home({stringSignature("Worm.Test", kWormMarker)});
     auto w = start({"/S"});
     ASSERT_TRUE(started);
     EXPECT_FALSE(w->isVisible());
@@ -158,7 +153,7 @@ TEST_F(Program, SlashSStartsHiddenInTheTray) {
 }
 
 TEST_F(Program, WithoutATrayTheWindowIsOnlyMinimised) {
-    ProgramHome home({stringSignature("Worm.Test", kMarker)});
+    ProgramHome home({stringSignature("Worm.Test", kWormMarker)});
     auto silent = start({"/s"}, false);
     EXPECT_TRUE(silent->isVisible());
     EXPECT_TRUE(silent->isMinimized());
@@ -172,7 +167,7 @@ TEST_F(Program, WithoutATrayTheWindowIsOnlyMinimised) {
 }
 
 TEST_F(Program, CloseBoxHidesToTrayAndExitAsks) {
-    ProgramHome home({stringSignature("Worm.Test", kMarker)});
+    ProgramHome home({stringSignature("Worm.Test", kWormMarker)});
     auto w = start();
     w->findChild<QTimer*>("tmrAutoScan")->stop();  // AutoScan is on by default
     EXPECT_FALSE(w->close());
@@ -218,7 +213,7 @@ TEST_F(Program, DatabaseErrorsEndTheProgramAfterTheirMessage) {
     for (const Case& c : {Case{"missing", 1025}, Case{"newer", 1026}, Case{"magic", 1028}, Case{"crc", 1029}}) {
         SCOPED_TRACE(c.what);
         dialogs.clear();
-        ProgramHome home({stringSignature("Worm.Test", kMarker)}, "[Farwatch]\nNoFillupFormDisplay=1\n",
+        ProgramHome home({stringSignature("Worm.Test", kWormMarker)}, "[Farwatch]\nNoFillupFormDisplay=1\n",
                          std::string(c.what) == "newer" ? "9.0.0" : "1.4.0");
         std::string db = home.database();
         std::string bytes = readFile(db);
@@ -242,7 +237,7 @@ TEST_F(Program, DatabaseErrorsEndTheProgramAfterTheirMessage) {
 TEST_F(Program, NotLoadedErrorDoesNotEndTheProgram) {
     // A database of no signatures fails inside the loader (an internal
     // error, not one of the four): the program stays without a database.
-    ProgramHome home({stringSignature("Worm.Test", kMarker)});
+    ProgramHome home({stringSignature("Worm.Test", kWormMarker)});
     vk::scan::DatabaseMain main{"1", "1.4.0", {2026, 1, 1}, 0};
     home.dir.write("signatures.dat", vk::scan::buildDatabaseFile(vk::scan::formatPayload(main, {})));
     TempDir tree;

@@ -16,12 +16,10 @@
 #include "app/StartupEntryViewerPage.h"
 #include "app/TargetChooser.h"
 #include "platform/Registry.h"
+#include "support/WinePrefix.h"
 
 using namespace vk::app;
 using namespace vk::apptest;
-using vk::test::ScopedEnv;
-using vk::test::TempDir;
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -38,9 +36,8 @@ std::map<std::string, std::string> filesBelow(const fs::path& root) {
 
 // A Linux desktop without Wine: no page may pretend to change a registry.
 TEST(NoRegistryPages, EachRegistryPageSaysSoAndWritesNothing) {
-    ProgramHome home({stringSignature("Worm.Test", "VK-TEST-WORM-7f3a")});
-    TempDir dir;
-    ScopedEnv homeEnv("HOME", (dir / "home").c_str());
+    ProgramAndUser user;
+    const TempDir& dir = user.dir;
     ScopedEnv config("XDG_CONFIG_HOME", (dir / "home/.config").c_str());
     ScopedEnv configDirs("XDG_CONFIG_DIRS", (dir / "etc").c_str());
     ScopedEnv wine("WINEPREFIX", nullptr);
@@ -56,7 +53,7 @@ TEST(NoRegistryPages, EachRegistryPageSaysSoAndWritesNothing) {
     EXPECT_FALSE(vk::platform::systemRegistryExists());
     EXPECT_EQ(child<QLabel>(&w, "lblTarget")->text(), QStringLiteral("Target: This computer"));
     const auto before = filesBelow(dir.path());
-    const auto programBefore = filesBelow(home.dir.path());
+    const auto programBefore = filesBelow(user.program.dir.path());
 
     const QString line = QStringLiteral("This computer has no Windows registry. Choose a Wine prefix or a Windows disk.");
     struct Case {
@@ -97,13 +94,10 @@ TEST(NoRegistryPages, EachRegistryPageSaysSoAndWritesNothing) {
     menu->hide();
 
     EXPECT_EQ(filesBelow(dir.path()), before);
-    EXPECT_EQ(filesBelow(home.dir.path()), programBefore);
+    EXPECT_EQ(filesBelow(user.program.dir.path()), programBefore);
 
     // With a registry chosen, the page's own controls come back.
-    const fs::path prefix = dir / "prefix";
-    fs::create_directories(prefix / "drive_c");
-    dir.write("prefix/system.reg", "WINE REGISTRY Version 2\n");
-    dir.write("prefix/user.reg", "WINE REGISTRY Version 2\n");
+    const fs::path prefix = vk::test::makeWinePrefix(dir / "prefix");
     ASSERT_TRUE(w.targetChooser()->choose(*vk::platform::parseTarget("wine:" + prefix.string())));
     w.cmdHeaderClick(MainWindow::kRegistryTweaks);
     QWidget* tweaks = w.registryTweaksPage();

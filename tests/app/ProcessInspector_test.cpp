@@ -40,8 +40,6 @@
 using namespace vk::app;
 using namespace vk::apptest;
 using vk::test::ChildProcess;
-using vk::test::TempDir;
-namespace fs = std::filesystem;
 
 // Stands in for the desktop's browser and file manager openers: Qt hands
 // every address of a scheme to it instead of starting a program.

@@ -21,13 +21,8 @@
 
 using namespace vk::app;
 using namespace vk::apptest;
-using vk::test::readFile;
-using vk::test::TempDir;
-namespace fs = std::filesystem;
 
 namespace {
-
-const std::string kMarker = "VK-TEST-WORM-7f3a";
 
 class ScanProgram : public ::testing::Test {
 protected:
@@ -42,15 +37,14 @@ protected:
     ScriptedDialogs dialogs;
 };
 
-const char* kAllFiles = "[Farwatch]\nNoFillupFormDisplay=1\n[ScanningOptions]\nFilterFileExtensions=0\n";
 
 }  // namespace
 
 TEST_F(ScanProgram, DetectionIsAnsweredInTheDialogAndCounted) {
-    ProgramHome home({stringSignature("Worm.Test", kMarker)}, kAllFiles);
+    ProgramHome home({stringSignature("Worm.Test", kWormMarker)}, kScanEveryFile);
     TempDir tree;
     tree.write("clean.txt", "nothing to see");
-    auto infected = tree.write("deep/er/holiday.jpg.exe", "MZ..." + kMarker + "...");
+    auto infected = tree.write("deep/er/holiday.jpg.exe", "MZ..." + kWormMarker + "...");
     tree.write("deep/readme.txt", "also clean");
     auto w = start(home);
     ScanPage* page = w->scanPage();
@@ -104,7 +98,7 @@ TEST_F(ScanProgram, DetectionIsAnsweredInTheDialogAndCounted) {
 }
 
 TEST_F(ScanProgram, FolderChecksBeforeTheScan) {
-    ProgramHome home({stringSignature("Worm.Test", kMarker)}, kAllFiles);
+    ProgramHome home({stringSignature("Worm.Test", kWormMarker)}, kScanEveryFile);
     auto w = start(home);
     ScanPage* page = w->scanPage();
     page->scanDirBox()->setText(QStringLiteral("   "));
@@ -130,7 +124,7 @@ TEST_F(ScanProgram, FolderChecksBeforeTheScan) {
 }
 
 TEST_F(ScanProgram, StopEndsALongScanAndTheStatisticsFollow) {
-    ProgramHome home({stringSignature("Worm.Test", kMarker)}, kAllFiles);
+    ProgramHome home({stringSignature("Worm.Test", kWormMarker)}, kScanEveryFile);
     TempDir tree;
     const std::string filler(8192, 'a');
     constexpr int kFiles = 3000;
@@ -173,8 +167,8 @@ TEST_F(ScanProgram, StopEndsALongScanAndTheStatisticsFollow) {
 }
 
 TEST_F(ScanProgram, TheWindowKeepsTurningDuringALongScanAndStopEndsIt) {
-    ProgramHome home({stringSignature("Worm.Test", kMarker)},
-                     std::string(kAllFiles) + "FileSizeLimit=1000\nThreads=2\n");
+    ProgramHome home({stringSignature("Worm.Test", kWormMarker)},
+                     std::string(kScanEveryFile) + "FileSizeLimit=1000\nThreads=2\n");
     TempDir tree;
     for (int i = 0; i < 400; ++i) tree.write("small/f" + std::to_string(i) + ".bin", std::string(4096, 's'));
     // Large files, slow to read and match whatever the machine: sparse, so the test stays small on disk.
@@ -240,7 +234,7 @@ TEST_F(ScanProgram, SettingsLoadFromConfigAndEveryChangeIsWritten) {
         std::string config = std::string("[Farwatch]\nNoFillupFormDisplay=1\n[ScanningOptions]\nPerformAction=") +
                              c.performAction + "\nFileSizeLimit=abc\nFilterFileExtensions=0\nFileFilters= exe;com \n" +
                              c.threads;
-        ProgramHome home({stringSignature("Worm.Test", kMarker)}, config);
+        ProgramHome home({stringSignature("Worm.Test", kWormMarker)}, config);
         auto w = start(home);
         QWidget* s = w->page(MainWindow::kSndSettings);
         for (int i = 0; i < 5; ++i)
@@ -259,7 +253,7 @@ TEST_F(ScanProgram, SettingsLoadFromConfigAndEveryChangeIsWritten) {
         EXPECT_EQ(readFile(home.configIni()), config);  // nothing written at start-up
     }
 
-    ProgramHome home({stringSignature("Worm.Test", kMarker)});
+    ProgramHome home({stringSignature("Worm.Test", kWormMarker)});
     auto w = start(home);
     QWidget* s = w->page(MainWindow::kSndSettings);
     w->cmdHeaderClick(MainWindow::kSndSettings);
@@ -301,7 +295,7 @@ TEST_F(ScanProgram, SettingsLoadFromConfigAndEveryChangeIsWritten) {
 }
 
 TEST_F(ScanProgram, SizeBoxTakesDigitsOnlyAndValidatesWhenLeft) {
-    ProgramHome home({stringSignature("Worm.Test", kMarker)});
+    ProgramHome home({stringSignature("Worm.Test", kWormMarker)});
     auto w = start(home);
     w->cmdHeaderClick(MainWindow::kSndSettings);
     QWidget* s = w->page(MainWindow::kSndSettings);
@@ -442,10 +436,10 @@ TEST(DetectionDialog, PathsAreFittedAndTheChoiceIsMapped) {
 
 TEST_F(ScanProgram, FailedActionsAndUnreadFilesAreListedInTheStatistics) {
     // A quarantine too small for the file: the heal cannot keep a copy, so it does not delete.
-    ProgramHome home({stringSignature("Worm.Test", kMarker)},
-                     std::string(kAllFiles) + "PerformAction=1\nQuarantineSizeLimit=0\n");
+    ProgramHome home({stringSignature("Worm.Test", kWormMarker)},
+                     std::string(kScanEveryFile) + "PerformAction=1\nQuarantineSizeLimit=0\n");
     TempDir tree;
-    auto infected = tree.write("sub/worm\nname.exe", "MZ" + kMarker);
+    auto infected = tree.write("sub/worm\nname.exe", "MZ" + kWormMarker);
     auto w = start(home);
     ScanPage* page = w->scanPage();
     ModalDriver driver;
@@ -482,7 +476,7 @@ TEST_F(ScanProgram, FailedActionsAndUnreadFilesAreListedInTheStatistics) {
 }
 
 TEST_F(ScanProgram, TheFolderBoxExpandsHomeStartsOnEnterAndBrowseOpensThere) {
-    ProgramHome home({stringSignature("Worm.Test", kMarker)}, kAllFiles);
+    ProgramHome home({stringSignature("Worm.Test", kWormMarker)}, kScanEveryFile);
     TempDir fakeHome;
     fakeHome.write("stick/a.txt", "clean");
     fakeHome.write("stick/b.txt", "clean");
@@ -509,9 +503,9 @@ TEST_F(ScanProgram, TheFolderBoxExpandsHomeStartsOnEnterAndBrowseOpensThere) {
 }
 
 TEST_F(ScanProgram, TheQuarantineWindowRestoresWhatAHealRemoved) {
-    ProgramHome home({stringSignature("Worm.Test", kMarker)}, kAllFiles);
+    ProgramHome home({stringSignature("Worm.Test", kWormMarker)}, kScanEveryFile);
     TempDir tree;
-    const std::string body = "MZ\x01\x02" + kMarker + std::string(1000, '\x7f');
+    const std::string body = "MZ\x01\x02" + kWormMarker + std::string(1000, '\x7f');
     auto infected = tree.write("worm.exe", body);
     auto w = start(home);
     ScanPage* page = w->scanPage();

@@ -17,13 +17,8 @@
 
 using namespace vk::app;
 using namespace vk::apptest;
-using vk::test::TempDir;
-namespace fs = std::filesystem;
 
 namespace {
-
-const std::string kMarker = "VK-TEST-WORM-7f3a";
-const char* kAllFiles = "[Farwatch]\nNoFillupFormDisplay=1\n[ScanningOptions]\nFilterFileExtensions=0\n";
 
 // Serves the event loop until the driver has answered every dialog, 20 s at most.
 bool serveUntilHandled(const ModalDriver& driver) {
@@ -37,9 +32,9 @@ bool serveUntilHandled(const ModalDriver& driver) {
 struct Samples {
     Samples() {
         tree.write("clean.txt", "nothing to see");
-        inTree = tree.write("deep/holiday.jpg.exe", "MZ..." + kMarker + "...");
-        lone = other.write("lone.exe", "MZ" + kMarker);
-        other.write("not-named.exe", "MZ" + kMarker);
+        inTree = tree.write("deep/holiday.jpg.exe", "MZ..." + kWormMarker + "...");
+        lone = other.write("lone.exe", "MZ" + kWormMarker);
+        other.write("not-named.exe", "MZ" + kWormMarker);
     }
     QStringList paths() const {
         return {QString::fromStdString(tree.str()), QString::fromStdString(lone.string())};
@@ -71,7 +66,7 @@ protected:
 }  // namespace
 
 TEST_F(ScanRequest, PathsOfTheCommandLineAreScannedOnceTheWindowRuns) {
-    ProgramHome home({stringSignature("Worm.Test", kMarker)}, kAllFiles);
+    ProgramHome home({stringSignature("Worm.Test", kWormMarker)}, kScanEveryFile);
     Samples samples;
     MainWindow w(dialogs, StartupOptions{0, true});
     ModalDriver driver;
@@ -89,7 +84,7 @@ TEST_F(ScanRequest, PathsOfTheCommandLineAreScannedOnceTheWindowRuns) {
 }
 
 TEST_F(ScanRequest, ARunningWindowScansWhatASecondStartHandsOver) {
-    ProgramHome home({stringSignature("Worm.Test", kMarker)}, kAllFiles);
+    ProgramHome home({stringSignature("Worm.Test", kWormMarker)}, kScanEveryFile);
     Samples samples;
     MainWindow w(dialogs, StartupOptions{0, true});
     ASSERT_TRUE(w.startUp({QStringLiteral("/s")}));
@@ -105,7 +100,7 @@ TEST_F(ScanRequest, ARunningWindowScansWhatASecondStartHandsOver) {
 }
 
 TEST_F(ScanRequest, FilesAndFoldersDroppedOnTheWindowAreScanned) {
-    ProgramHome home({stringSignature("Worm.Test", kMarker)}, kAllFiles);
+    ProgramHome home({stringSignature("Worm.Test", kWormMarker)}, kScanEveryFile);
     Samples samples;
     MainWindow w(dialogs, StartupOptions{0, true});
     ASSERT_TRUE(w.startUp({}));

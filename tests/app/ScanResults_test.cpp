@@ -19,13 +19,8 @@
 
 using namespace vk::app;
 using namespace vk::apptest;
-using vk::test::TempDir;
-namespace fs = std::filesystem;
 
 namespace {
-
-const std::string kMarker = "VK-TEST-WORM-7f3a";
-const std::string kSettings = "[Farwatch]\nNoFillupFormDisplay=1\n[ScanningOptions]\nFilterFileExtensions=0\n";
 
 class DecideAtEnd : public ::testing::Test {
 protected:
@@ -65,10 +60,10 @@ QTreeWidgetItem* rowOf(QTreeWidget* list, const fs::path& path) {
 // No dialog during the scan; at its end one list, acted on by selection, with the
 // engine's own actions: the counters and the quarantine show what was done.
 TEST_F(DecideAtEnd, TheScanEndsWithAListActedOnBySelection) {
-    ProgramHome home({stringSignature("Worm.Test", kMarker)}, kSettings + "PerformAction=6\n");
+    ProgramHome home({stringSignature("Worm.Test", kWormMarker)}, kScanEveryFile + "PerformAction=6\n");
     TempDir tree;
-    const fs::path a = tree.write("a.exe", "MZ" + kMarker), b = tree.write("sub/b.exe", "MZ.." + kMarker),
-                   c = tree.write("sub/c.scr", kMarker + "tail"), d = tree.write("d.com", "MZ" + kMarker + "d");
+    const fs::path a = tree.write("a.exe", "MZ" + kWormMarker), b = tree.write("sub/b.exe", "MZ.." + kWormMarker),
+                   c = tree.write("sub/c.scr", kWormMarker + "tail"), d = tree.write("d.com", "MZ" + kWormMarker + "d");
     tree.write("clean.txt", "nothing");
     auto w = start();
 
@@ -124,9 +119,11 @@ TEST_F(DecideAtEnd, TheScanEndsWithAListActedOnBySelection) {
 // A file changed since the scan is left alone; a failed action keeps its row
 // open and reaches the statistics with its reason.
 TEST_F(DecideAtEnd, ChangedFilesAreLeftAndFailuresKeepTheirReason) {
-    ProgramHome home({stringSignature("Worm.Test", kMarker)}, kSettings + "PerformAction=6\nQuarantineSizeLimit=0\n");
+    ProgramHome home({stringSignature("Worm.Test", kWormMarker)},
+                     kScanEveryFile + "PerformAction=6\nQuarantineSizeLimit=0\n");
     TempDir tree;
-    const fs::path changed = tree.write("changed.exe", "MZ" + kMarker), stuck = tree.write("stuck.exe", "MZ" + kMarker);
+    const fs::path changed = tree.write("changed.exe", "MZ" + kWormMarker),
+                   stuck = tree.write("stuck.exe", "MZ" + kWormMarker);
     auto w = start();
     ModalDriver driver;
     QString changedResult, stuckResult;
@@ -156,9 +153,9 @@ TEST_F(DecideAtEnd, ChangedFilesAreLeftAndFailuresKeepTheirReason) {
 
 // "Do this for all remaining detections of this scan": one question per scan.
 TEST_F(DecideAtEnd, OneAnswerForAllRemainingDetectionsOfTheScan) {
-    ProgramHome home({stringSignature("Worm.Test", kMarker)}, kSettings + "PerformAction=4\n");
+    ProgramHome home({stringSignature("Worm.Test", kWormMarker)}, kScanEveryFile + "PerformAction=4\n");
     TempDir tree;
-    for (const char* name : {"1.exe", "2.exe", "3.exe"}) tree.write(name, "MZ" + kMarker);
+    for (const char* name : {"1.exe", "2.exe", "3.exe"}) tree.write(name, "MZ" + kWormMarker);
     auto w = start();
     {
         ModalDriver driver;
@@ -175,7 +172,7 @@ TEST_F(DecideAtEnd, OneAnswerForAllRemainingDetectionsOfTheScan) {
     }
 
     // The next scan asks again; "decide at the end" for all leaves them to the list.
-    for (const char* name : {"4.exe", "5.exe"}) tree.write(name, "MZ" + kMarker);
+    for (const char* name : {"4.exe", "5.exe"}) tree.write(name, "MZ" + kWormMarker);
     ModalDriver again;
     int listed = 0;
     again.expect("frmDetection", [](QWidget* d) {
@@ -197,7 +194,7 @@ TEST_F(DecideAtEnd, OneAnswerForAllRemainingDetectionsOfTheScan) {
 
 // Nobody looking at the window: the tray says how the scan ended.
 TEST_F(DecideAtEnd, AScanEndingWhileHiddenRaisesANotification) {
-    ProgramHome home({stringSignature("Worm.Test", kMarker)}, kSettings);
+    ProgramHome home({stringSignature("Worm.Test", kWormMarker)}, kScanEveryFile);
     TempDir tree;
     tree.write("a.txt", "clean");
     tree.write("b.txt", "clean");

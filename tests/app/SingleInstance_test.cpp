@@ -16,8 +16,6 @@
 
 using namespace vk::app;
 using namespace vk::apptest;
-using vk::test::ScopedEnv;
-using vk::test::TempDir;
 
 namespace {
 
@@ -118,7 +116,7 @@ TEST(CommandLine, ArgumentsAreReadBeforeQtStarts) {
 // another current folder.
 TEST(SingleInstance, PathsOfASecondStartReachTheRunningCopyAbsolute) {
     if (vk::test::builtProgram("vandrelkast").empty()) GTEST_SKIP() << "VANDRELKAST_TEST_BIN is not set";
-    ProgramHome home({stringSignature("Worm.Test", "VK-TEST-WORM-7f3a")});
+    ProgramHome home({stringSignature("Worm.Test", kWormMarker)});
     RuntimeFolder runtime;
     TempDir here;
     here.write("sub/file.exe", "x");
@@ -138,7 +136,7 @@ TEST(SingleInstance, PathsOfASecondStartReachTheRunningCopyAbsolute) {
 
 TEST(SingleInstance, ASecondStartHandsItsArgumentsOverAndEnds) {
     if (vk::test::builtProgram("vandrelkast").empty()) GTEST_SKIP() << "VANDRELKAST_TEST_BIN is not set";
-    ProgramHome home({stringSignature("Worm.Test", "VK-TEST-WORM-7f3a")});
+    ProgramHome home({stringSignature("Worm.Test", kWormMarker)});
     RuntimeFolder runtime;
     SingleInstance running(home.configIni());
     ASSERT_TRUE(running.claim({}));
@@ -153,7 +151,7 @@ TEST(SingleInstance, ASecondStartHandsItsArgumentsOverAndEnds) {
 }
 
 TEST(SingleInstance, OtherSettingsOrALeftoverSocketDoNotBlockAStart) {
-    ProgramHome home({stringSignature("Worm.Test", "VK-TEST-WORM-7f3a")});
+    ProgramHome home({stringSignature("Worm.Test", kWormMarker)});
     RuntimeFolder runtime;
     TempDir otherHome;
     SingleInstance first(home.configIni());
@@ -178,7 +176,7 @@ TEST(SingleInstance, OtherSettingsOrALeftoverSocketDoNotBlockAStart) {
 }
 
 TEST(SingleInstance, TheRunningWindowComesForwardUnlessAskedForTheTray) {
-    ProgramHome home({stringSignature("Worm.Test", "VK-TEST-WORM-7f3a")});
+    ProgramHome home({stringSignature("Worm.Test", kWormMarker)});
     vk::platform::clearProfileCache();
     ScriptedDialogs dialogs;
     MainWindow w(dialogs, StartupOptions{0, true});

@@ -20,9 +20,6 @@
 using namespace vk::app;
 using namespace vk::apptest;
 using vk::test::FtpPeer;
-using vk::test::readFile;
-using vk::test::TempDir;
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -49,7 +46,7 @@ protected:
         vk::platform::writeProfileString(home.configIni(), "SubmitSamples", "Password", FtpPeer::kPassword);
         vk::platform::writeProfileString(home.configIni(), "SubmitSamples", "Folder", "/");
     }
-    ProgramHome home{{stringSignature("Worm.Test", "VK-TEST-WORM-7f3a")}};
+    ProgramHome home{{stringSignature("Worm.Test", kWormMarker)}};
     ScriptedDialogs dialogs;
     std::unique_ptr<MainWindow> window;
     SubmitSamplesPage* page = nullptr;

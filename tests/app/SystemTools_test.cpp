@@ -33,8 +33,6 @@
 using namespace vk::app;
 using namespace vk::apptest;
 using namespace vk::platform;
-using vk::test::readFile;
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -51,7 +49,7 @@ protected:
         EXPECT_TRUE(w->startUp({}));
         return w;
     }
-    ProgramHome home{{stringSignature("Worm.Test", "VK-TEST-WORM-7f3a")}};
+    ProgramHome home{{stringSignature("Worm.Test", kWormMarker)}};
     ScriptedDialogs dialogs;
 };
 

@@ -10,12 +10,10 @@
 #include "app/TargetChooser.h"
 #include "platform/IniProfile.h"
 #include "platform/Registry.h"
+#include "support/WinePrefix.h"
 
 using namespace vk::app;
 using namespace vk::apptest;
-using vk::test::ScopedEnv;
-using vk::test::TempDir;
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -33,16 +31,13 @@ std::string wineVersion() {
 }  // namespace
 
 TEST(TargetChooser, TheWindowRepairsTheChosenSystem) {
-    ProgramHome home({stringSignature("Worm.Test", "VK-TEST-WORM-7f3a")});
-    TempDir dir;
+    ProgramAndUser user;
+    const TempDir& dir = user.dir;
     ScopedEnv store("VANDRELKAST_REGISTRY", (dir / "store").c_str());
     ScopedEnv data("XDG_DATA_HOME", (dir / "data").c_str());
-    ScopedEnv homeEnv("HOME", (dir / "home").c_str());
     // Found in the home folder, but not the user's own ~/.wine that this computer would use.
-    const fs::path prefix = dir / "home" / ".local/share/wineprefixes" / "office";
-    fs::create_directories(prefix / "drive_c" / "windows");
-    std::ofstream(prefix / "system.reg") << "WINE REGISTRY Version 2\n\n[Software\\\\Wine] 1\n\"Version\"=\"win7\"\n";
-    std::ofstream(prefix / "user.reg") << "WINE REGISTRY Version 2\n";
+    const fs::path prefix = vk::test::makeWinePrefix(dir / "home" / ".local/share/wineprefixes" / "office",
+                                                     "[Software\\\\Wine] 1\n\"Version\"=\"win7\"\n");
 
     vk::platform::clearProfileCache();
     ScriptedDialogs dialogs;

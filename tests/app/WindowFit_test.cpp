@@ -23,7 +23,6 @@
 
 using namespace vk::app;
 using namespace vk::apptest;
-using vk::test::TempDir;
 
 namespace {
 
@@ -68,7 +67,7 @@ struct AppLook {
 }  // namespace
 
 TEST(WindowLook, HeaderTextIsReadableUnderLightAndDarkPalettes) {
-    ProgramHome home({stringSignature("Worm.Test", "VK-TEST-WORM-7f3a")});
+    ProgramHome home({stringSignature("Worm.Test", kWormMarker)});
     AppLook look;
     for (bool dark : {false, true}) {
         SCOPED_TRACE(dark ? "dark" : "light");
@@ -92,7 +91,7 @@ TEST(WindowLook, HeaderTextIsReadableUnderLightAndDarkPalettes) {
 }
 
 TEST(WindowLook, SideBarWidthFollowsItsFont) {
-    ProgramHome home({stringSignature("Worm.Test", "VK-TEST-WORM-7f3a")});
+    ProgramHome home({stringSignature("Worm.Test", kWormMarker)});
     AppLook look;
     for (double points : {9.0, 22.0}) {
         SCOPED_TRACE(points);
@@ -118,7 +117,7 @@ TEST(WindowLook, SideBarWidthFollowsItsFont) {
 // An invalid size in the box refuses every way out, also while another window
 // is active (the tray menu, a dialog): the box keeps its focus in its window.
 TEST(WindowClose, InvalidSizeBoxRefusesCloseBoxAndExitWhileInactive) {
-    ProgramHome home({stringSignature("Worm.Test", "VK-TEST-WORM-7f3a")});
+    ProgramHome home({stringSignature("Worm.Test", kWormMarker)});
     ScriptedDialogs dialogs;
     auto w = startWindow(dialogs);
     ASSERT_TRUE(w);
@@ -177,7 +176,7 @@ TEST(WindowFit, EveryButtonReachableOn1920x1080At200Percent) { runOnScaledScreen
 // Run by the two tests above in a child process with a scaled screen.
 TEST(WindowFitChild, WindowAndButtonsInsideTheScreen) {
     if (!std::getenv("VK_WINDOW_FIT_CHILD")) GTEST_SKIP() << "runs only as the child of WindowFit";
-    ProgramHome home({stringSignature("Worm.Test", "VK-TEST-WORM-7f3a")});
+    ProgramHome home({stringSignature("Worm.Test", kWormMarker)});
     ScriptedDialogs dialogs;
     auto w = startWindow(dialogs);
     ASSERT_TRUE(w);

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "platform/linux/RegistryStore.h"
 #include "support/RunProgram.h"
 #include "support/TempDir.h"
+#include "support/WinePrefix.h"
 
 namespace {
 
@@ -133,11 +133,8 @@ TEST_F(VkLog, FileIsWrittenOrTheReasonGiven) {
 }
 
 TEST_F(VkLog, ReadsAWinePrefixAsTarget) {
-    fs::create_directories(dir / "prefix" / "drive_c");
-    std::ofstream(dir / "prefix" / "system.reg")
-        << "WINE REGISTRY Version 2\n;; All keys relative to \\\\Machine\n\n"
-           "[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Run] 1\n\"Worm\"=\"C:\\\\w.exe\"\n";
-    std::ofstream(dir / "prefix" / "user.reg") << "WINE REGISTRY Version 2\n";
+    vk::test::makeWinePrefix(dir / "prefix",
+                             "[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Run] 1\n\"Worm\"=\"C:\\\\w.exe\"\n");
     const std::string before = vk::test::readFile(dir / "prefix" / "system.reg");
     auto r = run({"--target=wine:" + (dir / "prefix").string()});
     ASSERT_EQ(r.status, 0) << r.err;
@@ -152,12 +149,9 @@ TEST_F(VkLog, ReadsAWinePrefixAsTarget) {
 namespace {
 
 TEST_F(VkLog, TheSnapshotOfAWinePrefix) {
-    const fs::path prefix = dir / "prefix";
-    fs::create_directories(prefix / "drive_c");
-    std::ofstream(prefix / "system.reg")
-        << "WINE REGISTRY Version 2\n;; All keys relative to \\\\Machine\n\n"
-           "[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Run] 1\n\"PrefixWorm\"=\"C:\\\\users\\\\w.exe\"\n";
-    std::ofstream(prefix / "user.reg") << "WINE REGISTRY Version 2\n";
+    const fs::path prefix = vk::test::makeWinePrefix(
+        dir / "prefix",
+        "[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Run] 1\n\"PrefixWorm\"=\"C:\\\\users\\\\w.exe\"\n");
     auto local = run({});
     auto wine = run({"--target", "wine:" + prefix.string()});
     EXPECT_EQ(wine.status, 0) << wine.err;

@@ -2,18 +2,16 @@
 #include <sys/stat.h>
 
 #include <filesystem>
-#include <fstream>
 #include <map>
 
+#include "VkRepairScriptTest.h"
 #include "support/RunProgram.h"
 #include "support/SharedFixtures.h"
 #include "support/TempDir.h"
+#include "support/WinePrefix.h"
 #include "support/WindowsTree.h"
 
-using vk::test::readFile;
-using vk::test::runProgram;
-using vk::test::TempDir;
-using vk::test::WindowsTree;
+using namespace vk::test;
 namespace fs = std::filesystem;
 
 namespace {
@@ -42,20 +40,9 @@ std::map<std::string, std::string> contents(const fs::path& folder) {
     return out;
 }
 
-class VkRepairHostileTarget : public ::testing::Test {
+class VkRepairHostileTarget : public vk::test::VkRepairScriptTest {
 protected:
-    void SetUp() override {
-        program = vk::test::builtProgram("vkrepair");
-        if (program.empty()) GTEST_SKIP() << "VANDRELKAST_TEST_BIN is not set";
-        script = dir.write("fix.vki", kScript).string();
-    }
-    vk::test::ProgramResult run(const std::vector<std::string>& args, const std::string& data = {}) {
-        return runProgram(program, args,
-                          {{"XDG_DATA_HOME", data.empty() ? (dir / "data").string() : data},
-                           {"VANDRELKAST_REGISTRY", (dir / "store").string()},
-                           {"VANDRELKAST_DRIVES", ""},
-                           {"VANDRELKAST_TARGET", "local"}});
-    }
+    VkRepairHostileTarget() : VkRepairScriptTest(kScript) {}
     // A Windows tree with a worm in the machine's and alice's Run keys.
     bool makeWindows(const fs::path& root) {
         WindowsTree tree(root);
@@ -64,8 +51,6 @@ protected:
     bool windowsToolsReady() {
         return !vk::test::sharedFixture("hives/minimal").empty() && WindowsTree::toolsAvailable();
     }
-    TempDir dir;
-    std::string program, script;
 };
 
 }  // namespace
@@ -171,13 +156,10 @@ TEST_F(VkRepairHostileTarget, WinePrefixFilesThatAreLinksOrFifosAreOnlyRefused) 
     const std::string userReg =
         "WINE REGISTRY Version 2\n;; All keys relative to \\\\User\\\\S-1-5-21-1-2-3-1000\n\n"
         "[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Run] 1\n\"Worm\"=\"C:\\\\w.exe\"\n";
-    const std::string systemReg =
-        "WINE REGISTRY Version 2\n;; All keys relative to \\\\Machine\n\n"
-        "[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Run] 1\n\"Worm\"=\"C:\\\\w.exe\"\n";
     const fs::path outside = dir.write("outside/user.reg", userReg);
-    const fs::path prefix = dir / "prefix";
-    fs::create_directories(prefix / "drive_c");
-    std::ofstream(prefix / "system.reg") << systemReg;
+    const fs::path prefix = vk::test::makeWinePrefix(
+        dir / "prefix", "[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Run] 1\n\"Worm\"=\"C:\\\\w.exe\"\n");
+    fs::remove(prefix / "user.reg");
     fs::create_symlink(outside, prefix / "user.reg");
 
     auto r = run({"--target", "wine:" + prefix.string(), script});

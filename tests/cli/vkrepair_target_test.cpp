@@ -1,17 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 
+#include "VkRepairScriptTest.h"
 #include "support/RunProgram.h"
 #include "support/SharedFixtures.h"
 #include "support/TempDir.h"
+#include "support/WinePrefix.h"
 #include "support/WindowsTree.h"
 
-using vk::test::readFile;
-using vk::test::runProgram;
-using vk::test::TempDir;
-using vk::test::WindowsTree;
+using namespace vk::test;
 namespace fs = std::filesystem;
 
 namespace {
@@ -20,20 +18,9 @@ const char kScript[] =
     "[Main]\r\nDoManageRegistry=1\r\n[ManageRegistry]\r\nRegistryDeleteValueCount=1\r\n"
     "RegistryDeleteValue1=HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Run\\Worm\r\n";
 
-class VkRepairTarget : public ::testing::Test {
+class VkRepairTarget : public vk::test::VkRepairScriptTest {
 protected:
-    void SetUp() override {
-        program = vk::test::builtProgram("vkrepair");
-        if (program.empty()) GTEST_SKIP() << "VANDRELKAST_TEST_BIN is not set";
-        script = dir.write("fix.vki", kScript).string();
-    }
-    vk::test::ProgramResult run(const std::vector<std::string>& args) {
-        return runProgram(program, args,
-                          {{"XDG_DATA_HOME", (dir / "data").string()}, {"VANDRELKAST_REGISTRY", (dir / "store").string()},
-                           {"VANDRELKAST_DRIVES", ""}, {"VANDRELKAST_TARGET", "local"}});
-    }
-    TempDir dir;
-    std::string program, script;
+    VkRepairTarget() : VkRepairScriptTest(kScript) {}
 };
 
 }  // namespace
@@ -57,11 +44,8 @@ TEST_F(VkRepairTarget, RepairsAnOfflineWindows) {
 }
 
 TEST_F(VkRepairTarget, CleansAWinePrefixAndRefusesBadTargets) {
-    fs::create_directories(dir / "prefix" / "drive_c");
-    std::ofstream(dir / "prefix" / "system.reg")
-        << "WINE REGISTRY Version 2\n;; All keys relative to \\\\Machine\n\n"
-           "[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Run] 1\n\"Worm\"=\"C:\\\\w.exe\"\n\"Keep\"=\"k\"\n";
-    std::ofstream(dir / "prefix" / "user.reg") << "WINE REGISTRY Version 2\n";
+    vk::test::makeWinePrefix(
+        dir / "prefix", "[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Run] 1\n\"Worm\"=\"C:\\\\w.exe\"\n\"Keep\"=\"k\"\n");
     auto r = run({"--target=wine:" + (dir / "prefix").string(), script});
     EXPECT_EQ(r.status, 0) << r.err;
     const std::string text = readFile(dir / "prefix" / "system.reg");
@@ -118,13 +102,10 @@ TEST_F(VkRepairTarget, ThisComputerWithoutWineSkipsEveryRegistryAction) {
 }
 
 TEST_F(VkRepairTarget, ThisComputerWithWineChangesTheUsersOwnPrefix) {
-    const fs::path prefix = dir / "home" / ".wine";
-    fs::create_directories(prefix / "drive_c");
-    std::ofstream(prefix / "system.reg") << "WINE REGISTRY Version 2\n;; All keys relative to \\\\Machine\n";
-    std::ofstream(prefix / "user.reg")
-        << "WINE REGISTRY Version 2\n;; All keys relative to \\\\User\\\\S-1-5-21-1\n\n"
-           "[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Policies\\\\System] 1\n\"DisableTaskMgr\"=dword:00000001\n\n"
-           "[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Run] 1\n\"Worm\"=\"C:\\\\w.exe\"\n\"Keep\"=\"k\"\n";
+    const fs::path prefix = vk::test::makeWinePrefix(
+        dir / "home" / ".wine", "",
+        "[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Policies\\\\System] 1\n\"DisableTaskMgr\"=dword:00000001\n\n"
+        "[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Run] 1\n\"Worm\"=\"C:\\\\w.exe\"\n\"Keep\"=\"k\"\n");
     const std::string fix = dir.write("run.vki", kRunKeyScript).string();
     auto r = runOnThisComputer(program, dir, fix);
     EXPECT_EQ(r.status, 0) << r.err;

@@ -86,6 +86,36 @@ TEST(FileSystem, MissingFolderAndFileFail) {
     EXPECT_FALSE(fs.fileExists(dir.str()));
 }
 
+TEST(FileSystem, EntryStatusTellsALinkFromWhatItNames) {
+    TempDir dir;
+    dir.write("file", "x");
+    std::filesystem::create_directory(dir / "folder");
+    ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+    std::filesystem::create_symlink(dir / "file", dir / "to-file");
+    std::filesystem::create_symlink(dir / "pipe", dir / "to-pipe");
+    std::filesystem::create_symlink(dir / "gone", dir / "dangling");
+    struct Case {
+        const char* name;
+        EntryKind itself;
+        EntryKind followed;
+    } cases[] = {
+        {"file", EntryKind::File, EntryKind::File},        {"folder", EntryKind::Folder, EntryKind::Folder},
+        {"pipe", EntryKind::Special, EntryKind::Special},  {"to-file", EntryKind::Link, EntryKind::File},
+        {"to-pipe", EntryKind::Link, EntryKind::Special},  {"dangling", EntryKind::Link, EntryKind::Missing},
+        {"missing", EntryKind::Missing, EntryKind::Missing},
+    };
+    FileSystem fs;
+    for (const auto& c : cases) {
+        const std::string path = (dir / c.name).string();
+        EXPECT_EQ(fs.entryStatus(path).kind, c.itself) << c.name;
+        EXPECT_EQ(fs.entryStatus(path, true).kind, c.followed) << c.name;
+    }
+    struct stat st;
+    ASSERT_EQ(::stat((dir / "file").c_str(), &st), 0);
+    EXPECT_EQ(fs.entryStatus((dir / "to-file").string(), true).dateLastModified, st.st_mtime);
+    EXPECT_EQ(fs.entryStatus("").kind, EntryKind::Missing);
+}
+
 TEST(FileSystem, CreateFolderFailsOverAnythingExisting) {
     TempDir dir;
     FileSystem fs;

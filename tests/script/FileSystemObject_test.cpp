@@ -1,18 +1,13 @@
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-#include <chrono>
-#include <functional>
 
 #include <filesystem>
 #include <string>
 
 #include "script/Console.h"
 #include "script/host/ScriptHost.h"
+#include "support/BoundedChild.h"
 #include "support/TempDir.h"
 
 namespace vk::script {
@@ -131,37 +126,40 @@ TEST_F(FsoTest, TextStreams) {
     EXPECT_EQ(test::readFile(dir / "new.txt"), "n");
 }
 
-// In a child with a deadline: an open that waited on a FIFO would fail the
-// test instead of blocking it.
-std::string runBounded(const std::function<std::string()>& body) {
-    int fds[2];
-    if (::pipe(fds) != 0) return "no pipe";
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(fds[0]);
-        std::string out = body();
-        (void)!::write(fds[1], out.data(), out.size());
-        ::_exit(0);
+// A stick's author may leave a link where a script copies or moves to: the
+// link goes as a whole or the call is refused; what it names stays as it was.
+TEST_F(FsoTest, ALinkAtTheDestinationIsNeverWrittenThrough) {
+    struct Case {
+        const char* code;  // L is the link, pointing at outside/target.txt or at outside/
+        bool toFolder;
+        const char* out;
+        const char* link;  // what L is afterwards
+    } cases[] = {
+        {"fso.CopyFile D & \"\\src.txt\", L", false, "", "file"},
+        {"FileIO.CopyFile D & \"\\src.txt\", L", false, "", "file"},
+        {"fso.GetFile(D & \"\\src.txt\").Copy L", false, "", "file"},
+        {"fso.CopyFile D & \"\\src.txt\", L, False", false, "ERR 58 File already exists", "link"},
+        {"fso.CopyFile D & \"\\src.txt\", L", true, "", "file"},
+        {"fso.MoveFile D & \"\\src.txt\", L", true, "ERR 58 File already exists", "link"},
+        {"fso.GetFile(D & \"\\src.txt\").Move L", true, "ERR 58 File already exists", "link"},
+    };
+    for (const auto& c : cases) {
+        test::TempDir scene;
+        scene.write("src.txt", "stick bytes");
+        scene.write("outside/target.txt", "outside bytes");
+        fs::create_symlink(c.toFolder ? scene / "outside" : scene / "outside/target.txt", scene / "L");
+        std::string code = c.code;
+        console.setText("");
+        auto r = host.runScript("Set fso = CreateObject(\"Scripting.FileSystemObject\")\r\nD = \"" + scene.str() +
+                                "\"\r\nL = D & \"\\L\"\r\n" + code);
+        EXPECT_EQ(r.ok ? console.text() : "ERR " + std::to_string(r.number) + " " + r.description, c.out) << code;
+        EXPECT_EQ(fs::is_symlink(scene / "L") ? "link" : test::readFile(scene / "L") == "stick bytes" ? "file" : "?",
+                  std::string(c.link))
+            << code;
+        EXPECT_EQ(test::readFile(scene / "outside/target.txt"), "outside bytes") << code;
+        EXPECT_EQ(std::distance(fs::directory_iterator(scene / "outside"), fs::directory_iterator()), 1) << code;
+        EXPECT_EQ(test::readFile(scene / "src.txt"), "stick bytes") << code;
     }
-    ::close(fds[1]);
-    std::string out;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    for (;;) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        pollfd p{fds[0], POLLIN, 0};
-        if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0) {
-            ::kill(pid, SIGKILL);
-            out = "blocked: " + out;
-            break;
-        }
-        char buffer[4096];
-        ssize_t n = ::read(fds[0], buffer, sizeof buffer);
-        if (n <= 0) break;
-        out.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(fds[0]);
-    ::waitpid(pid, nullptr, 0);
-    return out;
 }
 
 TEST_F(FsoTest, FifosAndDevicesAreRefusedWithoutWaiting) {
@@ -184,7 +182,7 @@ TEST_F(FsoTest, FifosAndDevicesAreRefusedWithoutWaiting) {
          "IOMessage fso.FileExists(D & \"\\c\") & FileIO.GetINI(D & \"\\p\", \"a\", \"b\", \"none\")",
          "Falsenone"},
     };
-    for (const auto& c : cases) EXPECT_EQ(runBounded([&] { return run(c.code); }), c.out) << c.code;
+    for (const auto& c : cases) EXPECT_EQ(test::runInBoundedChild([&] { return run(c.code); }), c.out) << c.code;
     EXPECT_EQ(test::readFile(dir / "t.txt"), "text");
 }
 

@@ -63,14 +63,18 @@ std::string parentOf(std::string p) {
     return parent;
 }
 
-bool lexists(const std::string& p) {
-    struct stat st {};
-    return ::lstat(p.c_str(), &st) == 0;
-}
+using platform::EntryKind;
 
-bool isDir(const std::string& p) {
-    struct stat st {};
-    return ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+// The entry itself, a final link not followed.
+EntryKind entryKind(const std::string& p) { return platform::FileSystem().entryStatus(p).kind; }
+
+bool lexists(const std::string& p) { return entryKind(p) != EntryKind::Missing; }
+
+bool isDir(const std::string& p) { return platform::FileSystem().folderExists(p); }
+
+// What a path finally names is a FIFO, device or socket.
+bool namesSpecial(const std::string& p) {
+    return platform::FileSystem().entryStatus(p, true).kind == EntryKind::Special;
 }
 
 // Drops a trailing separator so "x/" names the folder x.
@@ -89,17 +93,17 @@ double toSerial(std::time_t t) {
 }
 
 std::int32_t attributesOf(const std::string& p) {
-    struct stat st {};
-    if (::lstat(p.c_str(), &st) != 0) return 0;
+    const EntryKind kind = entryKind(p);
+    if (kind == EntryKind::Missing) return 0;
     std::int32_t a = 0;
-    if (S_ISLNK(st.st_mode)) {
+    if (kind == EntryKind::Link) {
         a |= 1024;  // what a link points at is not looked at
     } else if (auto stored = platform::fileAttributesAt(AT_FDCWD, p)) {
         // Hidden and system as FAT and NTFS keep them, read-only as stored.
         a |= static_cast<std::int32_t>(*stored & (platform::kAttrReadOnly | platform::kAttrHidden | platform::kAttrSystem));
     }
     if (nameOf(p).starts_with('.')) a |= 2;
-    if (S_ISDIR(st.st_mode)) a |= 16;
+    if (kind == EntryKind::Folder) a |= 16;
     else a |= 32;
     return a;
 }
@@ -108,10 +112,16 @@ std::int32_t attributesOf(const std::string& p) {
 // peer, and Windows refuses device names the same way.
 [[noreturn]] void failNotRegular() { throw vbs::ScriptError(vbs::err::BadFileNameOrNumber); }
 
-bool isSpecial(const struct stat& st) { return !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode) && !S_ISLNK(st.st_mode); }
+// Where a copy or move lands: inside to when it names a folder. A link at to
+// is an entry to replace or refuse, never a way to a folder elsewhere.
+std::string destinationOf(const std::string& from, const std::string& to) {
+    if (to.ends_with('/') || entryKind(to) == EntryKind::Folder)
+        return folderArg(to) + "/" + nameOf(from);
+    return to;
+}
 
-void copyOneFile(const std::string& from, std::string to, bool overwrite) {
-    if (to.ends_with('/') || isDir(to)) to = folderArg(to) + "/" + nameOf(from);
+void copyOneFile(const std::string& from, const std::string& toArg, bool overwrite) {
+    const std::string to = destinationOf(from, toArg);
     if (lexists(to) && !overwrite) fail(vbs::err::FileAlreadyExists);
     std::string parent = parentOf(to);
     if (!parent.empty() && !isDir(parent)) fail(vbs::err::PathNotFound);
@@ -120,8 +130,7 @@ void copyOneFile(const std::string& from, std::string to, bool overwrite) {
     if (rc != 0) fail(vbs::err::PermissionDenied);
 }
 
-void moveOne(const std::string& from, std::string to) {
-    if (to.ends_with('/') || isDir(to)) to = folderArg(to) + "/" + nameOf(from);
+void moveOne(const std::string& from, const std::string& to) {
     if (lexists(to)) fail(vbs::err::FileAlreadyExists);
     std::string parent = parentOf(to);
     if (!parent.empty() && !isDir(parent)) fail(vbs::err::PathNotFound);
@@ -157,11 +166,11 @@ std::vector<std::string> matching(const std::string& pattern, bool folders) {
 }
 
 void deleteFolderTree(const std::string& p) {
-    struct stat st {};
-    if (::lstat(p.c_str(), &st) != 0) fail(vbs::err::PathNotFound);
+    const EntryKind kind = entryKind(p);
+    if (kind == EntryKind::Missing) fail(vbs::err::PathNotFound);
     std::error_code ec;
     // A link to a folder goes itself; remove_all never follows links inside.
-    if (S_ISLNK(st.st_mode)) {
+    if (kind == EntryKind::Link) {
         if (!platform::FileDescriptor::unlink(p)) fail(vbs::err::PermissionDenied);
         return;
     }
@@ -231,9 +240,9 @@ public:
             return Variant(makeFolder(parent));
         }
         if (equalsNoCase(name, "DateLastModified")) {
-            struct stat st {};
-            if (::stat(path_.c_str(), &st) != 0) fail(vbs::err::PathNotFound);
-            return Variant::date(toSerial(st.st_mtime));
+            const auto entry = platform::FileSystem().entryStatus(path_, true);
+            if (entry.kind == EntryKind::Missing) fail(vbs::err::PathNotFound);
+            return Variant::date(toSerial(entry.dateLastModified));
         }
         if (equalsNoCase(name, "Files") || equalsNoCase(name, "SubFolders")) {
             bool files = equalsNoCase(name, "Files");
@@ -294,8 +303,7 @@ Variant FileObject::invoke(std::string_view name, InvokeKind, CallArgs args) {
     }
     if (equalsNoCase(name, "Move")) {
         if (!lexists(path_)) fail(vbs::err::FileNotFound);
-        std::string to = hostargs::path(args, 0);
-        if (to.ends_with('/') || isDir(to)) to = folderArg(to) + "/" + nameOf(path_);
+        const std::string to = destinationOf(path_, hostargs::path(args, 0));
         moveOne(path_, to);
         path_ = to;
         return Variant();
@@ -421,9 +429,9 @@ private:
 Variant openText(const std::string& path, Mode mode, bool create, bool overwrite) {
     if (path.empty() || isDir(path)) fail(vbs::err::PermissionDenied);
     std::string parent = parentOf(path);
-    struct stat st {};
-    bool exists = ::lstat(path.c_str(), &st) == 0;
-    if (exists && isSpecial(st)) failNotRegular();
+    const EntryKind kind = entryKind(path);
+    const bool exists = kind != EntryKind::Missing;
+    if (kind == EntryKind::Special) failNotRegular();
     if (!exists && !create) fail(vbs::err::FileNotFound);
     if (!exists && !parent.empty() && !isDir(parent)) fail(vbs::err::PathNotFound);
     if (mode == Mode::Read) {
@@ -441,9 +449,8 @@ Variant openText(const std::string& path, Mode mode, bool create, bool overwrite
     if (exists && !overwrite) fail(vbs::err::FileAlreadyExists);
     int flags = O_WRONLY | O_CREAT | O_NONBLOCK | O_NOFOLLOW | (mode == Mode::Append ? O_APPEND : O_TRUNC);
     // A final link is written through, as Windows would; only the open refuses when it dangles.
-    if (exists && S_ISLNK(st.st_mode)) {
-        struct stat target {};
-        if (::stat(path.c_str(), &target) == 0 && isSpecial(target)) failNotRegular();
+    if (kind == EntryKind::Link) {
+        if (namesSpecial(path)) failNotRegular();
         flags &= ~O_NOFOLLOW;
     }
     auto fd = platform::FileDescriptor::open(path, flags);
@@ -537,8 +544,7 @@ Variant FileSystemObject::invoke(std::string_view name, InvokeKind, CallArgs arg
         return Variant();
     }
     if (equalsNoCase(name, "CopyFile")) {
-        struct stat st {};
-        if (::stat(hostargs::path(args, 0).c_str(), &st) == 0 && isSpecial(st)) failNotRegular();
+        if (namesSpecial(hostargs::path(args, 0))) failNotRegular();
         auto files = matching(hostargs::path(args, 0), false);
         std::string to = hostargs::path(args, 1);
         bool overwrite = optBool(args, 2, true);
@@ -550,7 +556,7 @@ Variant FileSystemObject::invoke(std::string_view name, InvokeKind, CallArgs arg
         auto files = matching(hostargs::path(args, 0), false);
         std::string to = hostargs::path(args, 1);
         if (files.empty()) fail(vbs::err::FileNotFound);
-        for (const auto& f : files) moveOne(f, files.size() > 1 ? folderArg(to) + "/" : to);
+        for (const auto& f : files) moveOne(f, destinationOf(f, files.size() > 1 ? folderArg(to) + "/" : to));
         return Variant();
     }
     if (equalsNoCase(name, "GetExtensionName")) return str(platform::FileSystem::getExtensionName(hostargs::text(args, 0)));

@@ -10,6 +10,7 @@
 #include "platform/FileAttributes.h"
 #include "platform/FileCopy.h"
 #include "platform/FileDescriptor.h"
+#include "platform/FileSystem.h"
 #include "platform/RuntimeError.h"
 #include "platform/SpecialFolders.h"
 #include "script/IniFile.h"
@@ -22,6 +23,7 @@ namespace vk::script {
 using vbs::CallArgs;
 using vbs::InvokeKind;
 using vbs::Variant;
+using platform::EntryKind;
 using vbs::equalsNoCase;
 namespace fs = std::filesystem;
 
@@ -37,18 +39,18 @@ void copyFileReplacing(const std::string& from, const std::string& to) {
 
 // MoveFile refuses an existing destination; across file systems it copies and deletes.
 void moveFile(const std::string& from, const std::string& to) {
-    struct stat st {};
-    if (::lstat(from.c_str(), &st) != 0 || ::lstat(to.c_str(), &st) == 0) return;
+    const platform::FileSystem fsys;
+    if (fsys.entryStatus(from).kind == EntryKind::Missing || fsys.entryStatus(to).kind != EntryKind::Missing) return;
     if (platform::FileDescriptor::renameNoReplace(from, to) || errno != EXDEV) return;
     if (platform::copyRegularFile(from, to, false) == 0) platform::FileDescriptor::unlink(from);
 }
 
 void setAttributes(const std::string& path, std::uint32_t attributes) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) raiseFile(platform::kErrFileNotFound, "File not found");
+    const EntryKind kind = platform::FileSystem().entryStatus(path).kind;
+    if (kind == EntryKind::Missing) raiseFile(platform::kErrFileNotFound, "File not found");
     // A link has no attributes of its own here, and following it could change
     // a file outside the folder the script treats.
-    if (S_ISLNK(st.st_mode)) return;
+    if (kind == EntryKind::Link) return;
     fs::path p(path);
     std::string parent = p.has_parent_path() ? p.parent_path().string() : std::string(".");
     if (parent.empty()) parent = "/";
@@ -95,8 +97,8 @@ Variant VbsFileIo::invoke(std::string_view name, InvokeKind, CallArgs args) {
         }
         if (equalsNoCase(name, "DeleteFile")) {
             std::string p = hostargs::path(args, 0);
-            struct stat st {};
-            if (::lstat(p.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) && !hostargs::deleteOnRemovableDrive(p))
+            const EntryKind kind = platform::FileSystem().entryStatus(p).kind;
+            if (kind != EntryKind::Missing && kind != EntryKind::Folder && !hostargs::deleteOnRemovableDrive(p))
                 platform::FileDescriptor::unlink(p);
             return Variant();
         }

@@ -121,12 +121,13 @@ read -r t m < <(measure clamscan -r --no-summary -i -d "$db" "$corpus")
 read -r load _ < <(measure clamscan --no-summary -d "$db" "$work/empty")
 row "clamscan -d DB" "$t" "$load" "$m"
 
-# clamd on a socket of its own, with the same database and one thread a core.
+# clamd on a socket of its own, with the same database and one scanning thread
+# a core (MaxThreads counts the thread that serves MULTISCAN too).
 if command -v clamd >/dev/null && command -v clamdscan >/dev/null; then
   conf="$work/clamd.conf"
   # DisableCache: clamd would answer the timed run from what it learnt in the first.
   printf 'Foreground yes\nDisableCache yes\nLocalSocket %s\nDatabaseDirectory %s\nMaxThreads %s\nLogFile %s\nTemporaryDirectory %s\n' \
-    "$work/clamd.sock" "$db" "$threads" "$work/clamd.log" "$work/empty" > "$conf"
+    "$work/clamd.sock" "$db" "$((threads + 1))" "$work/clamd.log" "$work/empty" > "$conf"
   rm -f "$work/clamd.sock"
   t0=$(date +%s.%N)
   clamd --config-file="$conf" >/dev/null 2>&1 &

@@ -18,9 +18,10 @@ using platform::FileDescriptor;
 using platform::FolderEntry;
 
 // Files in flight per worker: enough to keep every worker busy while the
-// walker lists a folder or waits for an answer, few enough that open files
-// and memory stay small.
-constexpr std::size_t kFilesPerWorker = 4;
+// walker lists a folder or waits for an answer, or while one long file (a
+// large archive) holds back the delivery of those after it; few enough that
+// open files and memory stay small.
+constexpr std::size_t kFilesPerWorker = 16;
 // Whatever the threads, so that open files stay far below the usual limit of 1,024.
 constexpr std::size_t kMaxFilesInFlight = 256;
 

@@ -513,6 +513,20 @@ std::vector<std::string> WineRegistryFile::childNames(Node node) const {
     return out;
 }
 
+std::optional<std::string> WineRegistryFile::childNameAt(Node node, std::size_t index) const {
+    if (node >= keys_.size()) return std::nullopt;
+    if (keys_[node].deletedChildren > 0) return RegistryTree::childNameAt(node, index);
+    if (index >= keys_[node].children.size()) return std::nullopt;
+    return keys_[keys_[node].children[index]].name;
+}
+
+std::optional<RegistryTree::Value> WineRegistryFile::valueAt(Node node, std::size_t index) const {
+    if (node >= keys_.size() || keys_[node].block < 0) return std::nullopt;
+    const auto& all = blocks_[static_cast<std::size_t>(keys_[node].block)].values;
+    if (index >= all.size()) return std::nullopt;
+    return all[index];
+}
+
 std::vector<RegistryTree::Value> WineRegistryFile::values(Node node) const {
     if (node >= keys_.size() || keys_[node].block < 0) return {};
     return blocks_[static_cast<std::size_t>(keys_[node].block)].values;
@@ -554,6 +568,7 @@ std::optional<RegistryTree::Node> WineRegistryFile::addChild(Node node, const st
 bool WineRegistryFile::deleteChild(Node node) {
     if (readOnly_ || node == 0 || node >= keys_.size() || !childNames(node).empty()) return false;
     keys_[node].deleted = true;
+    ++keys_[keys_[node].parent].deletedChildren;
     keys_[keys_[node].parent].byName.erase(base::asciiLower(keys_[node].name));
     modified_ = true;
     // The parent is written as a key of its own, so it does not vanish with its last child.

@@ -32,6 +32,8 @@ public:
     std::optional<Node> child(Node node, std::string_view name) const override;
     std::vector<std::string> childNames(Node node) const override;
     std::vector<Value> values(Node node) const override;
+    std::optional<std::string> childNameAt(Node node, std::size_t index) const override;
+    std::optional<Value> valueAt(Node node, std::size_t index) const override;
     bool setValue(Node node, const Value& value) override;
     bool deleteValue(Node node, std::string_view name) override;
     std::optional<Node> addChild(Node node, const std::string& name) override;
@@ -54,6 +56,7 @@ private:
         std::unordered_map<std::string, std::size_t> byName;
         int block = -1;  // the key's own lines in the file, -1 when it has none
         bool deleted = false;
+        std::size_t deletedChildren = 0;  // while 0, children are listed by their place
     };
     struct Block {
         std::size_t key = 0;

@@ -99,7 +99,13 @@ check() {
 }
 check "vkscan --version" vkscan --version
 check "vandrelkast --version" vandrelkast --version
-check "vkrepair on a killer" vkrepair "/usr/share/vandrelkast/killers/Restore System Tools.vki"
+killer="/usr/share/vandrelkast/killers/Restore System Tools.vki"
+check "vkrepair on a killer, simulated registry" vkrepair --target store:/tmp/vkstore "$killer"
+# A fresh root has no Wine prefix: its registry repairs are skipped and said to be.
+out=$(timeout 60 chroot "$root" env -i PATH=/usr/bin:/bin HOME=/root vkrepair "$killer" 2>&1) && code=0 || code=$?
+if [ "$code" = 3 ] && grep -q '^Skipped: .*(This computer has no Windows registry' <<<"$out"; then
+  pass "vkrepair on this computer without Wine: exit 3, $(grep -c '^Skipped: ' <<<"$out") registry actions skipped"
+else fail "vkrepair on this computer without Wine (exit $code): $out"; fi
 # shellcheck disable=SC2016  # the EICAR test string, dollar signs included
 printf 'X5O!P%%@AP[4\\PZX54(P^)7CC)7}$EICAR-STANDARD-ANTIVIRUS-TEST-FILE!$H+H*' >"$root/tmp/eicar.com"
 if out=$(timeout 60 chroot "$root" env -i PATH=/usr/bin:/bin HOME=/root vkscan /tmp/eicar.com 2>&1); then

@@ -231,9 +231,10 @@ long MountedRegistry::openKey(RegHandle parent, std::string_view subKey, std::ui
     auto place = locate(p.root, path);
     if (!place) return kErrorFileNotFound;
     const RegistryTree* tree = place->tree ? place->tree : treeFor(p.root, path);
-    const bool canWrite = place->tree && !tree->readOnly();
-    if (acc & kMaximumAllowed) acc |= canWrite ? kKeyAllAccess : kKeyRead;
-    if ((acc & kKeyWriteBits) && place->tree && !canWrite) return refused(p.root, path, tree, kErrorAccessDenied);
+    // Asked only of writers: the store's answer probes its folder.
+    const auto canWrite = [&] { return place->tree && !tree->readOnly(); };
+    if (acc & kMaximumAllowed) acc |= canWrite() ? kKeyAllAccess : kKeyRead;
+    if ((acc & kKeyWriteBits) && place->tree && !canWrite()) return refused(p.root, path, tree, kErrorAccessDenied);
     result = allocate(OpenKey{p.root, std::move(path), acc, false});
     return kErrorSuccess;
 }
@@ -249,14 +250,14 @@ long MountedRegistry::createKey(RegHandle parent, std::string_view subKey, std::
     if (!tree) return refused(p.root, path, nullptr, kErrorAccessDenied);
     if (!locate(p.root, p.path)) return kErrorKeyDeleted;
     std::uint32_t acc = effectiveKeyAccess(access);
-    const bool canWrite = !tree->readOnly();
-    if (acc & kMaximumAllowed) acc |= canWrite ? kKeyAllAccess : kKeyRead;
+    const auto canWrite = [&] { return !tree->readOnly(); };
+    if (acc & kMaximumAllowed) acc |= canWrite() ? kKeyAllAccess : kKeyRead;
     bool made = false;
     if (!locate(p.root, path)) {
         if (!(p.access & kKeyCreateSubKey)) return kErrorAccessDenied;
         for (std::size_t i = p.path.size(); i < path.size(); ++i)
             if (!tree->canHoldName(path[i])) return kErrorInvalidParameter;
-        if (!canWrite) return refused(p.root, path, tree, kErrorAccessDenied);
+        if (!canWrite()) return refused(p.root, path, tree, kErrorAccessDenied);
         long st = change(p.root, path, tree, [&]() -> long {
             if (!locate(p.root, p.path)) return kErrorKeyDeleted;
             // From the deepest key that exists in that tree, the rest is added.
@@ -288,7 +289,7 @@ long MountedRegistry::createKey(RegHandle parent, std::string_view subKey, std::
             return kErrorSuccess;
         });
         if (st) return st;
-    } else if ((acc & kKeyWriteBits) && !canWrite) {
+    } else if ((acc & kKeyWriteBits) && !canWrite()) {
         return refused(p.root, path, tree, kErrorAccessDenied);
     }
     result = allocate(OpenKey{p.root, std::move(path), acc, made});

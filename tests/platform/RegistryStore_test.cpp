@@ -376,6 +376,23 @@ TEST(RegistryStorePlacesTest, AFolderThatIsAFileOrARootThatIsAFolderRefusesWrite
     EXPECT_EQ(inProc.createKey(kHkeyCurrentUser, "Software", kKeyAllAccess, h), kErrorAccessDenied);
 }
 
+// Reading a store that was never written (vklog on a fresh store: target) leaves nothing behind.
+TEST(RegistryStorePlacesTest, ReadingAStoreThatDoesNotExistMakesNothing) {
+    test::TempDir dir;
+    const fs::path folder = dir / "never-written";
+    RegistryStore store(folder.string());
+    RegHandle h = 0;
+    EXPECT_EQ(store.openKey(kHkeyCurrentUser, "", kKeyRead, h), kErrorSuccess);
+    std::string name;
+    EXPECT_EQ(store.enumKey(h, 0, name), kErrorNoMoreItems);
+    EXPECT_EQ(store.createKey(kHkeyLocalMachine, "", kKeyRead, h), kErrorSuccess);  // opens the root
+    EXPECT_EQ(store.openKey(kHkeyLocalMachine, "Software", kKeyRead, h), kErrorFileNotFound);
+    EXPECT_FALSE(fs::exists(folder));
+
+    EXPECT_EQ(store.createKey(kHkeyCurrentUser, "Software", kKeyAllAccess, h), kErrorSuccess);
+    EXPECT_TRUE(fs::exists(folder / "HKEY_CURRENT_USER.reg"));
+}
+
 // Permission bits only stop a process that is not root: drop to nobody in a child.
 TEST(RegistryStorePlacesTest, AFolderThisUserMayNotWriteIsReadOnly) {
     test::TempDir dir;

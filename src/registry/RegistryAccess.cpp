@@ -131,20 +131,26 @@ long createRegKey(std::string subKey, RegHandle root) {
     return 0;
 }
 
-bool deleteRegValue(RegHandle root, std::string_view subKey, std::string_view valueName) {
+namespace {
+
+// Runs remove on the key opened for writing; false when the key cannot be opened so.
+template <class Remove>
+bool removeIn(RegHandle root, std::string_view subKey, Remove&& remove) {
     Registry& reg = platform::systemRegistry();
     KeyGuard key(reg);
     if (key.open(root, subKey, platform::kKeyAllAccess) != platform::kErrorSuccess) return false;
-    reg.deleteValue(key.handle(), valueName);
+    remove(reg, key.handle());
     return true;
 }
 
+}  // namespace
+
+bool deleteRegValue(RegHandle root, std::string_view subKey, std::string_view valueName) {
+    return removeIn(root, subKey, [&](Registry& reg, RegHandle key) { reg.deleteValue(key, valueName); });
+}
+
 bool deleteRegKey(RegHandle root, std::string_view parentSubKey, std::string_view keyName) {
-    Registry& reg = platform::systemRegistry();
-    KeyGuard key(reg);
-    if (key.open(root, parentSubKey, platform::kKeyAllAccess) != platform::kErrorSuccess) return false;
-    reg.deleteKey(key.handle(), keyName);
-    return true;
+    return removeIn(root, parentSubKey, [&](Registry& reg, RegHandle key) { reg.deleteKey(key, keyName); });
 }
 
 }  // namespace vk::script

@@ -13,6 +13,7 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/linux/RegistryStore.h"
+#include "support/BoundedChild.h"
 #include "support/TempDir.h"
 
 namespace vk::platform {
@@ -101,6 +102,45 @@ TEST(StoreFileSafetyTest, AWriterKilledInTheMiddleOfASaveLeavesNothing) {
     EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
     EXPECT_EQ(namesIn(dir.path()), before);
     EXPECT_EQ(test::readFile(file), "Windows Registry Editor Version 5.00\r\n");
+}
+
+struct RefusalList : RegistryStoreListener {
+    std::string heard;
+    void writeRefused(const std::string& file, const std::string& reason) override {
+        heard += fs::path(file).filename().string() + " " + reason + "\n";
+    }
+};
+
+// A save the disk refuses is a change not made: said by the status, listed for
+// the closing line, told to the listener, and dropped from what the store serves.
+TEST(StoreFileSafetyTest, ASaveThatFailsIsAChangeNotMade) {
+    test::TempDir dir;
+    // The key is there already: only the value's save is tried.
+    const std::string original =
+        "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\Software\\Owned]\r\n\"w\"=\"kept\"\r\n";
+    fs::path file = dir.write("HKEY_CURRENT_USER.reg", original);
+    const std::string result = test::runInBoundedChild([&] {
+        ::signal(SIGXFSZ, SIG_IGN);  // the write fails with EFBIG instead
+        rlimit size{16 * 1024, 16 * 1024};
+        ::setrlimit(RLIMIT_FSIZE, &size);
+        RegistryStore store(dir.str());
+        RefusalList listener;
+        store.setListener(&listener);
+        long status = writeValue(store, std::string(64 * 1024, 'x') + '\0');
+        RegHandle h = 0;
+        std::uint32_t type = 0;
+        std::string data;
+        long served = store.openKey(kHkeyCurrentUser, "Software\\Owned", kKeyRead, h);
+        if (served == kErrorSuccess) served = store.queryValue(h, "v", type, data);
+        std::string notMade;
+        for (const auto& why : store.changesNotMade()) notMade += why + "\n";
+        return (status == kErrorSuccess ? "saved" : "refused") + std::string(" | ") +
+               (served == kErrorSuccess ? "served" : "not served") + " | " + notMade + " | " + listener.heard;
+    });
+    EXPECT_TRUE(result.starts_with("refused | not served | ")) << result;
+    EXPECT_NE(result.find("HKEY_CURRENT_USER.reg could not be saved: File too large."), std::string::npos) << result;
+    EXPECT_NE(result.find("| HKEY_CURRENT_USER.reg could not be saved: File too large\n"), std::string::npos) << result;
+    EXPECT_EQ(test::readFile(file), original);
 }
 
 TEST(StoreFileSafetyTest, TemporaryFilesOfDeadWritersGoAtTheNextSave) {

@@ -136,8 +136,13 @@ std::string RegFileTree::whyReadOnly() const {
         probeWhy_ = why;
         probedAt_ = std::chrono::steady_clock::now();
     }
-    problem_ = why.empty() ? std::string() : file_ + " " + why + ".";
+    setReason(why);
     return why;
+}
+
+void RegFileTree::setReason(std::string reason) const {
+    problem_ = reason.empty() ? std::string() : file_ + " " + reason + ".";
+    reason_ = std::move(reason);
 }
 
 bool RegFileTree::canHoldName(std::string_view name) const {
@@ -217,7 +222,7 @@ long RegFileTree::beginChange() {
     // rename while we take the new file's stamp.
     if (int e = lock_.lock(file_ + ".lock", 0600)) {
         probed_ = false;
-        problem_ = file_ + " could not be locked: " + std::strerror(e) + ".";
+        setReason(std::string("could not be locked: ") + std::strerror(e));
         return fromErrno(e);
     }
     giveLockFileToFolderOwner(file_ + ".lock", folder_);
@@ -235,13 +240,13 @@ long RegFileTree::save() {
     std::string text = writeRegText(doc_);
     if (text.size() > kMaxFileSize) {
         load();  // drop the change that made it too large
-        problem_ = file_ + " would grow larger than the store reads.";
+        setReason("would grow larger than the store reads");
         return kErrorNoSystemResources;
     }
     if (int e = atomicReplaceFile(file_, text, 0600)) {
         probed_ = false;
         load();  // drop the change we could not save
-        problem_ = file_ + " could not be saved: " + std::strerror(e) + ".";
+        setReason(std::string("could not be saved: ") + std::strerror(e));
         return fromErrno(e);
     }
     stamp_ = fileStamp(file_);

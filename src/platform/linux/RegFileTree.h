@@ -45,6 +45,8 @@ public:
     bool commit(const std::string& backupFolder) override;
     // "FILE why." when the file is only read or a save failed.
     const std::string& problem() const override { return problem_; }
+    // The same said of the file itself ("could not be saved: ..."), "" when none.
+    const std::string& reason() const { return reason_; }
     const std::string& path() const override { return file_; }
 
     bool sharedWithOtherProcesses() const override { return true; }
@@ -64,6 +66,7 @@ private:
     RegKeyNode& hive() const;
     // Writes the document over the file; a registry status.
     long save();
+    void setReason(std::string reason) const;
 
     std::string folder_;
     std::string file_;
@@ -76,6 +79,7 @@ private:
     mutable FileStamp stamp_;
     mutable bool loaded_ = false;
     mutable std::string unreadable_;  // why a file that exists could not be read whole
+    mutable std::string reason_;
     mutable std::string problem_;
     // Whether the folder and file take writes, probed: permission bits do not tell.
     mutable bool probed_ = false;

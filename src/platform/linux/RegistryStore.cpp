@@ -92,18 +92,16 @@ void RegistryStore::setListener(RegistryStoreListener* listener) {
     listener_ = listener;
 }
 
-void RegistryStore::changeRefused(const RegistryTree& tree, const std::string& why) {
+void RegistryStore::changeRefused(const RegistryTree& tree, const std::string& /*why*/) {
     if (!listener_) return;
     for (std::size_t i = 0; i < trees_.size(); ++i) {
         if (trees_[i].get() != &tree) continue;
         // The listener completes a sentence about the file itself.
-        std::string_view reason = why;
-        if (reason.starts_with(tree.path() + " ")) reason.remove_prefix(tree.path().size() + 1);
-        if (reason.ends_with('.')) reason.remove_suffix(1);
+        const std::string& reason = trees_[i]->reason();
         if (reason.empty() || reason == reported_[i]) return;
-        reported_[i] = std::string(reason);
+        reported_[i] = reason;
         try {
-            listener_->writeRefused(tree.path(), reported_[i]);
+            listener_->writeRefused(tree.path(), reason);
         } catch (...) {
         }
         return;

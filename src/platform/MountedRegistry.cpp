@@ -261,23 +261,14 @@ long MountedRegistry::createKey(RegHandle parent, std::string_view subKey, std::
         long st = change(p.root, path, tree, [&]() -> long {
             if (!locate(p.root, p.path)) return kErrorKeyDeleted;
             // From the deepest key that exists in that tree, the rest is added.
-            std::size_t have = path.size();
+            std::size_t have = path.size() + 1;
             std::optional<Place> at;
-            while (have > 0) {
+            while (!at && have-- > 0) {
                 auto all = places(p.root, std::vector<std::string>(path.begin(), path.begin() + static_cast<std::ptrdiff_t>(have)));
                 auto mine = std::find_if(all.begin(), all.end(), [&](const Place& pl) { return pl.tree == tree; });
-                if (mine != all.end()) {
-                    at = *mine;
-                    break;
-                }
-                --have;
+                if (mine != all.end()) at = *mine;
             }
-            if (!at) {
-                auto all = places(p.root, {});
-                auto mine = std::find_if(all.begin(), all.end(), [&](const Place& pl) { return pl.tree == tree; });
-                if (mine == all.end()) return kErrorAccessDenied;  // no new trees under a level above mounts
-                at = *mine;
-            }
+            if (!at) return kErrorAccessDenied;  // no new trees under a level above mounts
             RegistryTree::Node node = at->node;
             for (std::size_t i = have; i < path.size(); ++i) {
                 auto added = tree->addChild(node, path[i]);

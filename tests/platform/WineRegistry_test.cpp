@@ -176,6 +176,39 @@ TEST_F(WinePrefix, AChangeRewritesOnlyItsKeyAndKeepsWhatItDoesNotKnow) {
     EXPECT_EQ(backups, 2u);
 }
 
+// Listings go by place; a deleted sub-key leaves no gap and no ghost behind.
+TEST_F(WinePrefix, ListingsSkipDeletedKeysAndKeepTheirOrder) {
+    WineRegistry wine(prefix.string(), &messages);
+    const auto subKeys = [&](const char* key) {
+        std::vector<std::string> names;
+        RegHandle h = 0;
+        if (wine.openKey(kHkeyLocalMachine, key, kKeyRead, h)) return names;
+        std::string name;
+        for (std::uint32_t i = 0; wine.enumKey(h, i, name) == kErrorSuccess; ++i) names.push_back(name);
+        wine.closeKey(h);
+        return names;
+    };
+    using Names = std::vector<std::string>;
+    EXPECT_EQ(subKeys("Software"), (Names{"Classes", "Microsoft", "Wine"}));
+    ASSERT_EQ(wine.deleteKey(kHkeyLocalMachine, "Software\\Classes\\.vbs"), kErrorSuccess);
+    ASSERT_EQ(wine.deleteKey(kHkeyLocalMachine, "Software\\Classes"), kErrorSuccess);
+    EXPECT_EQ(subKeys("Software"), (Names{"Microsoft", "Wine"}));
+    RegHandle made = 0;
+    ASSERT_EQ(wine.createKey(kHkeyLocalMachine, "Software\\Classes", kKeyAllAccess, made), kErrorSuccess);
+    wine.closeKey(made);
+    EXPECT_EQ(subKeys("Software"), (Names{"Microsoft", "Wine", "Classes"}));
+
+    RegHandle run = 0;
+    ASSERT_EQ(wine.openKey(kHkeyLocalMachine, "Software\\Microsoft\\Windows\\CurrentVersion\\Run", kKeyRead, run),
+              kErrorSuccess);
+    Names values;
+    std::string name, data;
+    std::uint32_t type = 0;
+    for (std::uint32_t i = 0; wine.enumValue(run, i, name, type, data) == kErrorSuccess; ++i) values.push_back(name);
+    wine.closeKey(run);
+    EXPECT_EQ(values, (Names{"Caf\xc3\xa9 \"Updater\"", "Path", "List", "Wide", "Flags", "Blob"}));  // "Odd" is a line kept, not a value
+}
+
 TEST_F(WinePrefix, ARunningWineserverMakesTheRegistryReadOnly) {
     const std::string server = wineServerFolders(prefix.string()).front();
     fs::create_directories(server);

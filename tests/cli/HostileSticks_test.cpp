@@ -66,6 +66,11 @@ struct Stick {
         shortcut(name, ShellLinkSpec().withLocalBasePath(kCmd).withArguments("/c start wscript /e:VBScript " + script +
                                                                               " & start explorer " + item + " & exit"));
     }
+    // A Photos folder hidden behind the worm's Photos.lnk, which starts script.
+    void photosBehindWorm(const std::string& script) const {
+        write("Photos/a.jpg", "jpeg");
+        wormShortcut("Photos.lnk", script, "Photos");
+    }
     void link(const std::string& name, const fs::path& to) const {
         fs::create_directories((root / name).parent_path());
         fs::create_symlink(to, root / name);
@@ -130,8 +135,7 @@ const std::vector<StickCase>& stickCases() {
         {"AFolderOnTheWayToThePayloadIsALink",
          [](const Stick& s) {
              s.link("RECYCLER", s.outside / "folder");
-             s.write("Photos/a.jpg", "jpeg");
-             s.wormShortcut("Photos.lnk", "RECYCLER\\x.vbs", "Photos");
+             s.photosBehindWorm("RECYCLER\\x.vbs");
          },
          {"Photos.lnk"},
          {"Photos/a.jpg"},
@@ -139,8 +143,7 @@ const std::vector<StickCase>& stickCases() {
         {"ThePayloadIsALinkToAFileElsewhere",
          [](const Stick& s) {
              s.link("x.vbs", s.outside / "shared.vbs");
-             s.write("Photos/a.jpg", "jpeg");
-             s.wormShortcut("Photos.lnk", "x.vbs", "Photos");
+             s.photosBehindWorm("x.vbs");
          },
          {"Photos.lnk", "!x.vbs"},
          {"Photos/a.jpg"},
@@ -148,8 +151,7 @@ const std::vector<StickCase>& stickCases() {
         {"ThePayloadIsAFifo",
          [](const Stick& s) {
              s.fifo("x.vbs");
-             s.write("Photos/a.jpg", "jpeg");
-             s.wormShortcut("Photos.lnk", "x.vbs", "Photos");
+             s.photosBehindWorm("x.vbs");
          },
          {"Photos.lnk", "!x.vbs"},
          {"Photos/a.jpg"},
@@ -157,8 +159,7 @@ const std::vector<StickCase>& stickCases() {
         {"ThePayloadIsAHardLinkToAFileElsewhere",
          [](const Stick& s) {
              s.hardLink("x.vbs", s.outside / "shared.vbs");
-             s.write("Photos/a.jpg", "jpeg");
-             s.wormShortcut("Photos.lnk", "x.vbs", "Photos");
+             s.photosBehindWorm("x.vbs");
          },
          {"Photos.lnk", "x.vbs"},
          {"Photos/a.jpg"},

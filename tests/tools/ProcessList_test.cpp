@@ -111,5 +111,29 @@ TEST(ProcessList, ItemWhoseProcessEndedMeanwhileIsNotReportedEnded) {
     EXPECT_FALSE(list.terminateProcessItem(i));
 }
 
+// A program's bytes are read from its file while it has one, through its
+// process once the file was deleted, and from nowhere once the process ended.
+TEST(ProcessList, ReadablePathFollowsTheProgramNotItsName) {
+    test::TempDir dir;
+    fs::path program = test::copyProgram(dir, "sleeper");
+    test::ChildProcess child(program);
+    ASSERT_TRUE(child.started());
+    ProcessList list;
+    std::int64_t i = indexOf(list, program.string());
+    ASSERT_GE(i, 0);
+    EXPECT_EQ(list.readablePath(i), program.string());
+
+    fs::remove(program);
+    list.refresh();
+    i = indexOf(list, program.string() + " (deleted)");
+    ASSERT_GE(i, 0);
+    const std::string image = "/proc/" + std::to_string(child.pid()) + "/exe";
+    EXPECT_EQ(list.readablePath(i), image);
+
+    kill(child.pid(), SIGKILL);
+    ASSERT_TRUE(child.reapedByKill());
+    EXPECT_EQ(list.readablePath(i), "");
+}
+
 }  // namespace
 }  // namespace vk::tools

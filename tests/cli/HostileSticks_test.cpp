@@ -133,34 +133,22 @@ const std::vector<StickCase>& stickCases() {
          {},
          {"Replaced, not followed: a hard link at Autorun.inf/Readme.txt"}},
         {"AFolderOnTheWayToThePayloadIsALink",
-         [](const Stick& s) {
-             s.link("RECYCLER", s.outside / "folder");
-             s.photosBehindWorm("RECYCLER\\x.vbs");
-         },
+         [](const Stick& s) { s.link("RECYCLER", s.outside / "folder"); s.photosBehindWorm("RECYCLER\\x.vbs"); },
          {"Photos.lnk"},
          {"Photos/a.jpg"},
          {"Worm shortcut: STICK/Photos.lnk", "  Left alone (not on STICK): RECYCLER\\x.vbs"}},
         {"ThePayloadIsALinkToAFileElsewhere",
-         [](const Stick& s) {
-             s.link("x.vbs", s.outside / "shared.vbs");
-             s.photosBehindWorm("x.vbs");
-         },
+         [](const Stick& s) { s.link("x.vbs", s.outside / "shared.vbs"); s.photosBehindWorm("x.vbs"); },
          {"Photos.lnk", "!x.vbs"},
          {"Photos/a.jpg"},
          {"  Deleted payload: STICK/x.vbs (removed itself, nothing followed)"}},
         {"ThePayloadIsAFifo",
-         [](const Stick& s) {
-             s.fifo("x.vbs");
-             s.photosBehindWorm("x.vbs");
-         },
+         [](const Stick& s) { s.fifo("x.vbs"); s.photosBehindWorm("x.vbs"); },
          {"Photos.lnk", "!x.vbs"},
          {"Photos/a.jpg"},
          {"  Deleted payload: STICK/x.vbs (removed itself, nothing followed)"}},
         {"ThePayloadIsAHardLinkToAFileElsewhere",
-         [](const Stick& s) {
-             s.hardLink("x.vbs", s.outside / "shared.vbs");
-             s.photosBehindWorm("x.vbs");
-         },
+         [](const Stick& s) { s.hardLink("x.vbs", s.outside / "shared.vbs"); s.photosBehindWorm("x.vbs"); },
          {"Photos.lnk", "x.vbs"},
          {"Photos/a.jpg"},
          {"Worm shortcut: STICK/Photos.lnk"}},

@@ -6,6 +6,7 @@
 
 #include "cli/CommandLine.h"
 #include "cli/ProgressLine.h"
+#include "cli/TerminalText.h"
 #include "net/SampleSubmission.h"
 #include "platform/BrokenPipe.h"
 #include "platform/ProgramFolder.h"
@@ -61,6 +62,20 @@ bool optionValue(const std::vector<std::string>& args, std::size_t& i, const std
     return false;
 }
 
+// One line on stderr per line of text, the blank ones left out. The text
+// carries the server's reply: no byte of it may act on the terminal.
+void printLines(const std::string& text) {
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string::npos) end = text.size();
+        if (end > start)
+            std::cerr << "vksubmit: " << vk::cli::terminalSafe(std::string_view(text).substr(start, end - start))
+                      << "\n";
+        start = end + 1;
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -102,14 +117,7 @@ int main(int argc, char** argv) {
         std::cout << result.message << "\n";
         return cli::kExitOk;
     }
-    // One line per line of the message, the blank ones left out.
-    std::size_t start = 0;
-    while (start < result.message.size()) {
-        std::size_t end = result.message.find_first_of("\r\n", start);
-        if (end == std::string::npos) end = result.message.size();
-        if (end > start) std::cerr << "vksubmit: " << result.message.substr(start, end - start) << "\n";
-        start = end + 1;
-    }
-    if (!result.ftpError.empty()) std::cerr << "vksubmit: " << result.ftpError << "\n";
+    printLines(result.message);
+    printLines(result.ftpError);
     return result.outcome == net::SubmissionResult::Outcome::Invalid ? cli::kExitError : 1;
 }

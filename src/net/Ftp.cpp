@@ -147,10 +147,7 @@ std::chrono::milliseconds Ftp::left(Deadline deadline) {
 
 // A data connection that stops: the control connection may still serve.
 bool Ftp::failTransfer(const char* context, TcpStream::Status status) {
-    if (status == TcpStream::Status::Cancelled) {
-        control_.close();
-        return fail(context, kFtpErrCancelled);
-    }
+    if (status == TcpStream::Status::Cancelled) return failStatus(context, status);
     return fail(context, status == TcpStream::Status::TimedOut ? kFtpErrTimeout : kFtpErrConnectionAborted);
 }
 

@@ -1,6 +1,7 @@
 #include "scan/ClamavDatabaseFolder.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include <array>
 #include <cstdlib>
@@ -24,6 +25,12 @@ constexpr std::array<std::string_view, 27> kDatabaseExtensions{
     ".cvd", ".cld", ".cud", ".hdb", ".hsb", ".hdu", ".hsu", ".mdb", ".msb", ".mdu",
     ".msu", ".ndb", ".ndu", ".ldb", ".ldu", ".idb", ".cdb", ".cbc", ".pdb", ".gdb",
     ".wdb", ".ftm", ".sfp", ".yar", ".yara", ".db", ".crb"};
+
+bool hasDatabaseExtension(std::string_view name) {
+    for (auto ext : kDatabaseExtensions)
+        if (name.size() > ext.size() && base::equalsNoCase(name.substr(name.size() - ext.size()), ext)) return true;
+    return false;
+}
 
 }  // namespace
 
@@ -55,13 +62,23 @@ bool holdsClamavDatabases(const std::string& folder) {
     if (!dir) return false;
     std::vector<platform::FolderEntry> entries;
     platform::listFolder(dir, entries);
-    for (const auto& e : entries) {
-        if (e.kind != platform::FolderEntry::Kind::File) continue;
-        for (auto ext : kDatabaseExtensions)
-            if (e.name.size() > ext.size() && base::equalsNoCase(std::string_view(e.name).substr(e.name.size() - ext.size()), ext))
-                return true;
-    }
+    for (const auto& e : entries)
+        if (e.kind == platform::FolderEntry::Kind::File && hasDatabaseExtension(e.name)) return true;
     return false;
+}
+
+std::string databaseNotRegular(const std::string& folder) {
+    auto dir = platform::FileDescriptor::openDirectory(folder);
+    if (!dir) return {};
+    std::vector<platform::FolderEntry> entries;
+    platform::listFolder(dir, entries);
+    for (const auto& e : entries) {
+        if (!hasDatabaseExtension(e.name)) continue;
+        // As libclamav opens it: through a link.
+        struct stat st;
+        if (::fstatat(dir.get(), e.name.c_str(), &st, 0) == 0 && !S_ISREG(st.st_mode)) return e.name;
+    }
+    return {};
 }
 
 bool isOwnDatabaseFile(const std::string& path) {

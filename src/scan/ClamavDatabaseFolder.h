@@ -15,6 +15,10 @@ std::string systemClamavFolder(const std::string& freshclamConf = freshclamConfi
 // .cud file, or any other database file by its extension).
 bool holdsClamavDatabases(const std::string& folder);
 
+// The first file of the folder that libclamav would load and that is no
+// regular file (a FIFO would hold the load for ever); "" when there is none.
+std::string databaseNotRegular(const std::string& folder);
+
 // Whether the file begins as the program's own signatures.dat does.
 bool isOwnDatabaseFile(const std::string& path);
 

@@ -2,6 +2,8 @@
 
 #include <clamav.h>
 
+#include "scan/ClamavDatabaseFolder.h"
+
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
 #endif
@@ -91,6 +93,11 @@ ClamavEngine::LoadResult ClamavEngine::load(const std::vector<std::string>& path
     unsigned int signatures = 0;
     for (const auto& path : paths) {
         loading.last = -1;
+        if (const std::string odd = databaseNotRegular(path); !odd.empty()) {
+            result.path = path;
+            result.reason = odd + ": not a regular file";
+            return result;
+        }
         // clamscan's defaults: phishing signatures and signed bytecode, no PUA.
         cl_error_t status;
         {

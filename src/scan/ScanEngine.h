@@ -126,8 +126,8 @@ public:
     // and failures count as in the scan, the scan's other counters stay as they are.
     DetectionOutcome actOnReported(const std::string& path, const std::string& virusName, DetectionAction action);
     // A running program whose file has lost its name, read through its
-    // /proc/PID/exe and reported as shownPath; it can be kept in the
-    // quarantine but not deleted or renamed.
+    // /proc/PID/exe and reported as shownPath; an action on it fails, as
+    // there is no name left to delete, rename or quarantine from.
     void scanProcessImage(const std::string& procExe, const std::string& shownPath);
     bool isExtensionFiltered(std::string_view extension) const;
 

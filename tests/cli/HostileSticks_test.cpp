@@ -66,6 +66,11 @@ struct Stick {
         shortcut(name, ShellLinkSpec().withLocalBasePath(kCmd).withArguments("/c start wscript /e:VBScript " + script +
                                                                               " & start explorer " + item + " & exit"));
     }
+    // A Photos folder hidden behind the worm's Photos.lnk, which starts script.
+    void photosBehindWorm(const std::string& script) const {
+        write("Photos/a.jpg", "jpeg");
+        wormShortcut("Photos.lnk", script, "Photos");
+    }
     void link(const std::string& name, const fs::path& to) const {
         fs::create_directories((root / name).parent_path());
         fs::create_symlink(to, root / name);
@@ -128,38 +133,22 @@ const std::vector<StickCase>& stickCases() {
          {},
          {"Replaced, not followed: a hard link at Autorun.inf/Readme.txt"}},
         {"AFolderOnTheWayToThePayloadIsALink",
-         [](const Stick& s) {
-             s.link("RECYCLER", s.outside / "folder");
-             s.write("Photos/a.jpg", "jpeg");
-             s.wormShortcut("Photos.lnk", "RECYCLER\\x.vbs", "Photos");
-         },
+         [](const Stick& s) { s.link("RECYCLER", s.outside / "folder"); s.photosBehindWorm("RECYCLER\\x.vbs"); },
          {"Photos.lnk"},
          {"Photos/a.jpg"},
          {"Worm shortcut: STICK/Photos.lnk", "  Left alone (not on STICK): RECYCLER\\x.vbs"}},
         {"ThePayloadIsALinkToAFileElsewhere",
-         [](const Stick& s) {
-             s.link("x.vbs", s.outside / "shared.vbs");
-             s.write("Photos/a.jpg", "jpeg");
-             s.wormShortcut("Photos.lnk", "x.vbs", "Photos");
-         },
+         [](const Stick& s) { s.link("x.vbs", s.outside / "shared.vbs"); s.photosBehindWorm("x.vbs"); },
          {"Photos.lnk", "!x.vbs"},
          {"Photos/a.jpg"},
          {"  Deleted payload: STICK/x.vbs (removed itself, nothing followed)"}},
         {"ThePayloadIsAFifo",
-         [](const Stick& s) {
-             s.fifo("x.vbs");
-             s.write("Photos/a.jpg", "jpeg");
-             s.wormShortcut("Photos.lnk", "x.vbs", "Photos");
-         },
+         [](const Stick& s) { s.fifo("x.vbs"); s.photosBehindWorm("x.vbs"); },
          {"Photos.lnk", "!x.vbs"},
          {"Photos/a.jpg"},
          {"  Deleted payload: STICK/x.vbs (removed itself, nothing followed)"}},
         {"ThePayloadIsAHardLinkToAFileElsewhere",
-         [](const Stick& s) {
-             s.hardLink("x.vbs", s.outside / "shared.vbs");
-             s.write("Photos/a.jpg", "jpeg");
-             s.wormShortcut("Photos.lnk", "x.vbs", "Photos");
-         },
+         [](const Stick& s) { s.hardLink("x.vbs", s.outside / "shared.vbs"); s.photosBehindWorm("x.vbs"); },
          {"Photos.lnk", "x.vbs"},
          {"Photos/a.jpg"},
          {"Worm shortcut: STICK/Photos.lnk"}},

@@ -1,6 +1,7 @@
 // vkscan with ClamAV's databases, against the real clamscan on databases and
 // archives the tests write.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -297,6 +298,18 @@ TEST_F(VkScanClamav, ADamagedDatabaseIsNamedWithLibclamavsReason) {
     auto r = run({"--database", (broken / "missing.hdb").string(), tree.str()});
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("missing.hdb"), std::string::npos) << r.err;
+}
+
+// libclamav would open a FIFO among the databases and wait for a writer for ever.
+TEST_F(VkScanClamav, AFifoInADatabaseFolderIsNamedNotWaitedFor) {
+    TempDir folder;
+    folder.write("good.ndb", "Vk.Anywhere:0:*:" + hex("VKWILD-ab-cd") + "\n");
+    ASSERT_EQ(::mkfifo((folder / "late.ndb").c_str(), 0600), 0);
+    tree.write("a.txt", "anything");
+    auto r = run({"--database", folder.str(), tree.str()});
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.rfind("vkscan: " + folder.str() + ": late.ndb: not a regular file", 0), 0u) << r.err;
 }
 
 TEST_F(VkScanClamav, TheSystemFolderComesFromFreshclamsConfiguration) {

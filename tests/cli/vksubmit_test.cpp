@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "support/FtpPeer.h"
+#include "support/HostilePeer.h"
 #include "support/RunProgram.h"
 #include "support/TempDir.h"
 
@@ -87,4 +88,20 @@ TEST_F(VkSubmit, SubmitsAndReportsFailures) {
               std::string::npos)
         << failed.err;
     EXPECT_NE(failed.err.find("InternetConnect error code: 12003 Message: 530 "), std::string::npos) << failed.err;
+}
+
+// The server's reply is part of what is printed: its escape sequences are
+// shown as text, each of its lines on a line of its own.
+TEST_F(VkSubmit, AServersReplyCannotControlTheTerminal) {
+    vk::test::HostilePeer peer("ftp-escape");
+    if (!peer.failure().empty()) GTEST_SKIP() << peer.failure();
+    dir.write("home/config.ini", "[SubmitSamples]\r\nServer=127.0.0.1:" + std::to_string(peer.port()) + "\r\n");
+    auto r = run({sample, "--name", "Cy", "--address", "2 Lane", "--reason", "R"});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.err.find_first_of("\x07\x1b\r"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("\xc2\x9b"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("\nvksubmit: Connecting to 127.0.0.1 failed: 421-\\x1B]0;owned\\x07\\x1B[2J\n"
+                         "vksubmit: 421 \\x1B[31mgo away\\xC2\\x9B\n"),
+              std::string::npos)
+        << r.err;
 }

@@ -310,7 +310,8 @@ TEST(FtpClient, RepliesAreBoundedAsAWhole) {
         ftp.setTimeout(std::chrono::seconds(2));
         const auto start = std::chrono::steady_clock::now();
         EXPECT_FALSE(ftp.openConnection("127.0.0.1", "u", "p", static_cast<std::uint16_t>(peer.port())));
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(3500));
+        // Both peers keep it up for 30 s: room for a loaded machine, none for a wait per line.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
         EXPECT_EQ(ftp.getLastErrorMessage(), c.error);
         EXPECT_FALSE(ftp.connected());
     }

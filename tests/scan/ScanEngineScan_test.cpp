@@ -5,9 +5,12 @@
 #include <fcntl.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <random>
@@ -22,6 +25,7 @@
 #include "scan/ScanEngineErrors.h"
 #include "scan/SignatureDatabase.h"
 #include "scan/SignatureIndex.h"
+#include "support/ChildProcess.h"
 #include "support/TempDir.h"
 #include "support/Unprivileged.h"
 
@@ -964,4 +968,42 @@ TEST_P(Scan, AReportedDetectionIsActedOnLaterOnlyWhileItStillHoldsIt) {
     EXPECT_TRUE(engine.failedActions().empty());
     EXPECT_TRUE(engine.stopScanningProcess());
     EXPECT_EQ(events.outcomes.back().action, DetectionAction::Delete);  // the listener heard the action
+}
+
+// A running program whose file was deleted is read through /proc/PID/exe and
+// reported under the name the process list shows; there is no entry left to
+// act on. Once the process has gone, there is nothing to read or report.
+TEST_F(ScanBase, ARunningProgramWhoseFileWasDeletedIsReadThroughItsProcess) {
+    load({byString("Marker", "VKTEST-PAYLOAD")});
+    engine.setNeutralizeMethods(DetectionAction::Delete);
+    const auto program = vk::test::copyProgram(tree, "dropper");
+    {
+        std::ofstream(program, std::ios::binary | std::ios::app) << "VKTEST-PAYLOAD";
+    }
+    auto child = std::make_unique<vk::test::ChildProcess>(program);
+    ASSERT_TRUE(child->started());
+    const std::string image = "/proc/" + std::to_string(child->pid()) + "/exe";
+    const std::string shown = program.string() + " (deleted)";
+    std::filesystem::remove(program);
+
+    engine.scanProcessImage(image, shown);
+    EXPECT_EQ(events.scanned, std::vector<std::string>{shown});
+    ASSERT_EQ(engine.farwatchLog().size(), 1u);
+    EXPECT_EQ(engine.farwatchLog()[0].virusName, "Marker");
+    EXPECT_EQ(engine.farwatchLog()[0].path, shown);
+    ASSERT_EQ(events.outcomes.size(), 1u);
+    EXPECT_FALSE(events.outcomes[0].succeeded);
+    EXPECT_EQ(events.outcomes[0].failure, "its file was deleted while it runs");
+    EXPECT_EQ(engine.filesScanned(), 1);
+    EXPECT_EQ(engine.detections(), 1);
+    EXPECT_EQ(engine.filesDeleted(), 0);
+    EXPECT_EQ(engine.failedActions(), std::vector<std::string>{shown});
+    EXPECT_TRUE(events.notScanned.empty());
+
+    ::kill(child->pid(), SIGKILL);
+    ASSERT_TRUE(child->reapedByKill());
+    engine.scanProcessImage(image, shown);
+    EXPECT_EQ(engine.filesScanned(), 1);
+    EXPECT_EQ(engine.detections(), 1);
+    EXPECT_TRUE(events.notScanned.empty());
 }

@@ -11,6 +11,8 @@ in the way --mode says:
   smtp-tls-data-close   STARTTLS for real, then hangs up right after 354
   ftp-endless-1xx  a "120" preliminary reply every 50 ms (for 30 s at most)
   ftp-drip         a multi-line greeting, one line every 300 ms (100 lines)
+  ftp-escape       refuses at once with a multi-line reply full of terminal
+                   escape sequences
 
 DIR/messageN.eml holds every message received (dot stuffing undone),
 DIR/commands.log every command line.
@@ -76,6 +78,9 @@ def serve(conn, args, state):
         while time.monotonic() < end:
             conn.sendall(b"120 Service ready in a moment.\r\n")
             time.sleep(0.05)
+        return
+    if mode == "ftp-escape":
+        conn.sendall(b"421-\x1b]0;owned\x07\x1b[2J\r\n421 \x1b[31mgo away\xc2\x9b\r\n")
         return
     if mode == "ftp-drip":
         conn.sendall(b"220-Welcome\r\n")

@@ -28,6 +28,15 @@ std::int64_t indexOf(const ProcessList& list, const std::string& path) {
     return -1;
 }
 
+// A private copy of the stand-in, started and then listed.
+struct ListedSleeper {
+    test::TempDir dir;
+    fs::path program = test::copyProgram(dir, "sleeper");
+    test::ChildProcess child{program};
+    ProcessList list;
+    std::int64_t index = indexOf(list, program.string());
+};
+
 TEST(ProcessList, FindsAStartedProgramByPathAndEndsIt) {
     test::TempDir dir;
     fs::path program = test::copyProgram(dir, "with space/sleeper");
@@ -99,16 +108,31 @@ TEST(ProcessList, KillByIdentifierEndsTheProcess) {
 }
 
 TEST(ProcessList, ItemWhoseProcessEndedMeanwhileIsNotReportedEnded) {
-    test::TempDir dir;
-    fs::path program = test::copyProgram(dir, "sleeper");
-    test::ChildProcess child(program);
-    ASSERT_TRUE(child.started());
-    ProcessList list;
-    std::int64_t i = indexOf(list, program.string());
-    ASSERT_GE(i, 0);
-    kill(child.pid(), SIGKILL);
-    ASSERT_TRUE(child.reapedByKill());
-    EXPECT_FALSE(list.terminateProcessItem(i));
+    ListedSleeper s;
+    ASSERT_TRUE(s.child.started());
+    ASSERT_GE(s.index, 0);
+    kill(s.child.pid(), SIGKILL);
+    ASSERT_TRUE(s.child.reapedByKill());
+    EXPECT_FALSE(s.list.terminateProcessItem(s.index));
+}
+
+// A program's bytes are read from its file while it has one, through its
+// process once the file was deleted, and from nowhere once the process ended.
+TEST(ProcessList, ReadablePathFollowsTheProgramNotItsName) {
+    ListedSleeper s;
+    ASSERT_TRUE(s.child.started());
+    ASSERT_GE(s.index, 0);
+    EXPECT_EQ(s.list.readablePath(s.index), s.program.string());
+
+    fs::remove(s.program);
+    s.list.refresh();
+    const std::int64_t deleted = indexOf(s.list, s.program.string() + " (deleted)");
+    ASSERT_GE(deleted, 0);
+    EXPECT_EQ(s.list.readablePath(deleted), "/proc/" + std::to_string(s.child.pid()) + "/exe");
+
+    kill(s.child.pid(), SIGKILL);
+    ASSERT_TRUE(s.child.reapedByKill());
+    EXPECT_EQ(s.list.readablePath(deleted), "");
 }
 
 }  // namespace

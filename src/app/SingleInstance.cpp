@@ -53,7 +53,8 @@ bool SingleInstance::handOver(const QStringList& arguments) {
     socket.connectToServer(serverName_);
     if (!socket.waitForConnected(kWaitMs)) return false;
     QByteArray message;
-    for (const QString& a : arguments) message += a.toUtf8() + '\0';
+    // Percent-encoded: a name may carry the line break that ends the message.
+    for (const QString& a : arguments) message += a.toUtf8().toPercentEncoding() + '\0';
     message += '\n';
     socket.write(message);
     if (!socket.waitForBytesWritten(kWaitMs)) return false;
@@ -75,7 +76,7 @@ void SingleInstance::readHandOver() {
             message.chop(message.size() - message.indexOf('\n'));
             QStringList arguments;
             for (const QByteArray& a : message.split('\0'))
-                if (!a.isEmpty()) arguments << QString::fromUtf8(a);
+                if (!a.isEmpty()) arguments << QString::fromUtf8(QByteArray::fromPercentEncoding(a));
             socket->write(QByteArray(1, kAck));
             socket->flush();
             emit activated(arguments);

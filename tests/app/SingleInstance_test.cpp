@@ -132,6 +132,12 @@ TEST(SingleInstance, PathsOfASecondStartReachTheRunningCopyAbsolute) {
     ASSERT_EQ(spy.count(), 1);
     EXPECT_EQ(spy[0][0].toStringList(),
               (QStringList{QString::fromStdString((here / "sub/file.exe").string()), QStringLiteral("/tmp")}));
+
+    // A name may hold a line break, the hand-over's end: it arrives whole, not cut there.
+    const QStringList odd{QStringLiteral("/tmp/a\nb"), QStringLiteral("/tmp/100%25 c\r")};
+    EXPECT_EQ(runProgramWhileServing(odd, &output), 0) << output.toStdString();
+    ASSERT_EQ(spy.count(), 2);
+    EXPECT_EQ(spy[1][0].toStringList(), odd);
 }
 
 TEST(SingleInstance, ASecondStartHandsItsArgumentsOverAndEnds) {

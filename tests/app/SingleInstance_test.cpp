@@ -97,6 +97,10 @@ TEST(CommandLine, ArgumentsAreReadBeforeQtStarts) {
         {{"a.exe", "/s", "dir/"}, true, {"a.exe", "dir/"}, ""},
         {{"--target=wine:/p", "--user", "Bob", "x"}, false, {"x"}, ""},
         {{"-platform", "offscreen", "x"}, false, {"x"}, ""},
+        // As a session manager restores the window, and Qt's "-name=value" form.
+        {{"-session", "10d5a2-1", "/s"}, true, {}, ""},
+        {{"-style=fusion", "--stylesheet", "a.qss", "-widgetcount", "x"}, false, {"x"}, ""},
+        {{"-session"}, false, {}, "-session needs a value"},
         {{"--", "--bogus", "/s"}, false, {"--bogus", "/s"}, ""},
         {{"--bogus"}, false, {}, "unknown option --bogus"},
         {{"--user"}, false, {}, "--user needs a value"},

@@ -13,8 +13,9 @@ namespace vk::app {
 namespace {
 
 constexpr int kWaitMs = 2000;
-// A hand-over is a few arguments; anything longer is not one of ours.
-constexpr qint64 kMaxHandOver = 64 * 1024;
+// The longest command line the kernel passes (6 MiB), percent-encoded, fits:
+// "vandrelkast ~/Downloads/*" is handed over whole. Anything longer is not one of ours.
+constexpr qint64 kMaxHandOver = 3 * 6 * 1024 * 1024 + 1;
 const char kAck = '1';
 
 QString runtimeFolder() {
@@ -71,7 +72,7 @@ void SingleInstance::readHandOver() {
                 socket->abort();
                 return;
             }
-            if (!socket->peek(kMaxHandOver).contains('\n')) return;
+            if (!socket->canReadLine()) return;
             QByteArray message = socket->readAll();
             message.chop(message.size() - message.indexOf('\n'));
             QStringList arguments;

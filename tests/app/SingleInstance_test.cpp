@@ -142,6 +142,13 @@ TEST(SingleInstance, PathsOfASecondStartReachTheRunningCopyAbsolute) {
     EXPECT_EQ(runProgramWhileServing(odd, &output), 0) << output.toStdString();
     ASSERT_EQ(spy.count(), 2);
     EXPECT_EQ(spy[1][0].toStringList(), odd);
+
+    // A folder's worth of paths, as a shell expands "*": all of them arrive.
+    QStringList many;
+    for (int i = 0; i < 3000; ++i) many << QStringLiteral("/tmp/a-folder-of-downloads/file-%1-with-a-longer-name.exe").arg(i);
+    EXPECT_EQ(runProgramWhileServing(many, &output), 0) << output.toStdString();
+    ASSERT_EQ(spy.count(), 3);
+    EXPECT_EQ(spy[2][0].toStringList(), many);
 }
 
 TEST(SingleInstance, ASecondStartHandsItsArgumentsOverAndEnds) {

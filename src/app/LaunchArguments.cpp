@@ -8,15 +8,23 @@ namespace vk::app {
 
 namespace {
 
-// Qt's own options, left for QApplication: those with a value, and the flags.
+// Qt's own options, left for QApplication: those with a value (also as
+// "-name=value"), and the flags. A session manager restores the window with
+// "-session ID".
 bool isQtOption(const std::string& a, bool& takesValue) {
-    static const char* const withValue[] = {"platform", "display", "style", "geometry", "qwindowgeometry",
-                                            "qwindowtitle", "platformtheme"};
+    static const char* const withValue[] = {"platform",   "platformpluginpath", "platformtheme", "plugin",
+                                            "display",    "style",              "stylesheet",    "geometry",
+                                            "session",    "qwindowgeometry",    "qwindowicon",   "qwindowtitle",
+                                            "qmljsdebugger"};
     std::string name = a.starts_with("--") ? a.substr(2) : a.starts_with("-") ? a.substr(1) : std::string();
     takesValue = false;
-    if (name == "reverse") return true;
-    for (const char* option : withValue)
-        if (name == option) return takesValue = true;
+    if (name == "reverse" || name == "widgetcount") return true;
+    const std::size_t equals = name.find('=');
+    for (const char* option : withValue) {
+        if (name.compare(0, equals, option) != 0) continue;
+        takesValue = equals == std::string::npos;
+        return true;
+    }
     return false;
 }
 

@@ -13,8 +13,9 @@ namespace vk::app {
 namespace {
 
 constexpr int kWaitMs = 2000;
-// A hand-over is a few arguments; anything longer is not one of ours.
-constexpr qint64 kMaxHandOver = 64 * 1024;
+// The longest command line the kernel passes (6 MiB), percent-encoded, fits:
+// "vandrelkast ~/Downloads/*" is handed over whole. Anything longer is not one of ours.
+constexpr qint64 kMaxHandOver = 3 * 6 * 1024 * 1024 + 1;
 const char kAck = '1';
 
 QString runtimeFolder() {
@@ -53,7 +54,8 @@ bool SingleInstance::handOver(const QStringList& arguments) {
     socket.connectToServer(serverName_);
     if (!socket.waitForConnected(kWaitMs)) return false;
     QByteArray message;
-    for (const QString& a : arguments) message += a.toUtf8() + '\0';
+    // Percent-encoded: a name may carry the line break that ends the message.
+    for (const QString& a : arguments) message += a.toUtf8().toPercentEncoding() + '\0';
     message += '\n';
     socket.write(message);
     if (!socket.waitForBytesWritten(kWaitMs)) return false;
@@ -70,12 +72,12 @@ void SingleInstance::readHandOver() {
                 socket->abort();
                 return;
             }
-            if (!socket->peek(kMaxHandOver).contains('\n')) return;
+            if (!socket->canReadLine()) return;
             QByteArray message = socket->readAll();
             message.chop(message.size() - message.indexOf('\n'));
             QStringList arguments;
             for (const QByteArray& a : message.split('\0'))
-                if (!a.isEmpty()) arguments << QString::fromUtf8(a);
+                if (!a.isEmpty()) arguments << QString::fromUtf8(QByteArray::fromPercentEncoding(a));
             socket->write(QByteArray(1, kAck));
             socket->flush();
             emit activated(arguments);

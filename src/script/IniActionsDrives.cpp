@@ -75,8 +75,8 @@ void ScriptIniEngine::runDisinfectDrives() {
             }
             if (keep) keptDrive_ = drive.path;
             if (runScan) scanDrive(drive.path, recurse);
-            keptDrive_.clear();
         });
+        // Also when the scan threw: the next drive's deletions are its own.
         keptDrive_.clear();
     }
 }

@@ -97,6 +97,10 @@ TEST(CommandLine, ArgumentsAreReadBeforeQtStarts) {
         {{"a.exe", "/s", "dir/"}, true, {"a.exe", "dir/"}, ""},
         {{"--target=wine:/p", "--user", "Bob", "x"}, false, {"x"}, ""},
         {{"-platform", "offscreen", "x"}, false, {"x"}, ""},
+        // As a session manager restores the window, and Qt's "-name=value" form.
+        {{"-session", "10d5a2-1", "/s"}, true, {}, ""},
+        {{"-style=fusion", "--stylesheet", "a.qss", "-widgetcount", "x"}, false, {"x"}, ""},
+        {{"-session"}, false, {}, "-session needs a value"},
         {{"--", "--bogus", "/s"}, false, {"--bogus", "/s"}, ""},
         {{"--bogus"}, false, {}, "unknown option --bogus"},
         {{"--user"}, false, {}, "--user needs a value"},
@@ -132,6 +136,19 @@ TEST(SingleInstance, PathsOfASecondStartReachTheRunningCopyAbsolute) {
     ASSERT_EQ(spy.count(), 1);
     EXPECT_EQ(spy[0][0].toStringList(),
               (QStringList{QString::fromStdString((here / "sub/file.exe").string()), QStringLiteral("/tmp")}));
+
+    // A name may hold a line break, the hand-over's end: it arrives whole, not cut there.
+    const QStringList odd{QStringLiteral("/tmp/a\nb"), QStringLiteral("/tmp/100%25 c\r")};
+    EXPECT_EQ(runProgramWhileServing(odd, &output), 0) << output.toStdString();
+    ASSERT_EQ(spy.count(), 2);
+    EXPECT_EQ(spy[1][0].toStringList(), odd);
+
+    // A folder's worth of paths, as a shell expands "*": all of them arrive.
+    QStringList many;
+    for (int i = 0; i < 3000; ++i) many << QStringLiteral("/tmp/a-folder-of-downloads/file-%1-with-a-longer-name.exe").arg(i);
+    EXPECT_EQ(runProgramWhileServing(many, &output), 0) << output.toStdString();
+    ASSERT_EQ(spy.count(), 3);
+    EXPECT_EQ(spy[2][0].toStringList(), many);
 }
 
 TEST(SingleInstance, ASecondStartHandsItsArgumentsOverAndEnds) {

@@ -198,6 +198,17 @@ TEST_F(FsoTest, ANameThatIsNotUtf8CrossesTheScriptUnchanged) {
               "8 txt\r\n6 lnk");
     EXPECT_FALSE(fs::exists(dir / "\xff\xfe.lnk"));
     EXPECT_EQ(test::readFile(dir / "caf\xe9.txt"), "latin-1 name");
+
+    // A valid name holding a character that carries a raw byte (U+EF80) names
+    // itself, not the file of that raw byte.
+    dir.write("pu/w\xee\xbe\x80.vbs", "private");
+    dir.write("pu/w\x80.vbs", "raw");
+    EXPECT_EQ(run("For Each f In fso.GetFolder(D & \"/pu\").Files\r\n"
+                  "  If fso.OpenTextFile(f.Path).ReadAll = \"private\" Then fso.DeleteFile f.Path\r\n"
+                  "Next\r\nIOMessage fso.GetFolder(D & \"/pu\").Files.Count"),
+              "1");
+    EXPECT_FALSE(fs::exists(dir / "pu/w\xee\xbe\x80.vbs"));
+    EXPECT_EQ(test::readFile(dir / "pu/w\x80.vbs"), "raw");
 }
 
 TEST_F(FsoTest, DrivesFromEnvironment) {

@@ -7,6 +7,9 @@ namespace vk::vbs {
 namespace {
 // Bytes of no valid UTF-8 sequence, as private-use characters.
 constexpr char32_t kRawByteBase = 0xEF00;
+// A valid name holding one of those characters crosses as its three bytes,
+// so it never turns into the raw byte the character stands for.
+bool carriesRawByte(char32_t cp) { return cp >= kRawByteBase + 0x80 && cp <= kRawByteBase + 0xFF; }
 }  // namespace
 
 std::u16string utf8ToUtf16(std::string_view s) {
@@ -26,7 +29,8 @@ std::u16string utf8ToUtf16(std::string_view s) {
         } else if ((c & 0xF0) == 0xE0 && i + 2 < s.size()) {
             cp = ((c & 0x0F) << 12) | ((s[i + 1] & 0x3F) << 6) | (s[i + 2] & 0x3F);
             len = 3;
-            if ((s[i + 1] & 0xC0) != 0x80 || (s[i + 2] & 0xC0) != 0x80 || cp < 0x800 || (cp >= 0xD800 && cp < 0xE000)) {
+            if ((s[i + 1] & 0xC0) != 0x80 || (s[i + 2] & 0xC0) != 0x80 || cp < 0x800 || (cp >= 0xD800 && cp < 0xE000) ||
+                carriesRawByte(cp)) {
                 cp = kRawByteBase + c;
                 len = 1;
             }
@@ -58,7 +62,7 @@ std::string utf16ToUtf8(std::u16string_view s) {
             ++i;
         } else if (cp >= 0xD800 && cp < 0xE000) {
             cp = 0xFFFD;  // lone surrogate
-        } else if (cp >= kRawByteBase + 0x80 && cp <= kRawByteBase + 0xFF) {
+        } else if (carriesRawByte(cp)) {
             out.push_back(static_cast<char>(cp - kRawByteBase));
             continue;
         }

@@ -13,7 +13,8 @@ namespace vk::vbs {
 // the host side speaks UTF-8. A byte that is not part of valid UTF-8 (a file
 // name written by another system) becomes the private-use character
 // U+EF00 + byte and turns back into that byte on the way out, so such a name
-// crosses into a script and back unchanged.
+// crosses into a script and back unchanged; a valid name holding one of
+// those characters crosses as its three bytes, so it too keeps its own name.
 std::u16string utf8ToUtf16(std::string_view utf8);
 std::string utf16ToUtf8(std::u16string_view utf16);
 

@@ -35,6 +35,7 @@ ScanPage* scanFromTheWindow(MainWindow& w, const vk::test::TempDir& tree, const 
 }  // namespace
 
 TEST(FarwatchReport, AScanFromTheWindowMailsTheReportAfterTheStatistics) {
+    if (auto why = vk::test::localhostMissing(); !why.empty()) GTEST_SKIP() << why;
     vk::platform::clearProfileCache();
     vk::test::SmtpPeer smtp;
     if (!smtp.failure().empty()) GTEST_SKIP() << smtp.failure();

@@ -43,6 +43,7 @@ protected:
 }  // namespace
 
 TEST_F(VkScanFarwatch, SendsTheReportThroughTheMailExchanger) {
+    if (auto why = vk::test::localhostMissing(); !why.empty()) GTEST_SKIP() << why;
     vk::test::SmtpPeer smtp;
     if (!smtp.failure().empty()) GTEST_SKIP() << smtp.failure();
     vk::test::DnsmasqPeer dns({"--mx-host=example.com,localhost,10"});

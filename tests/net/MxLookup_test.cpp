@@ -200,6 +200,7 @@ TEST(MxLookup, OnlyTheServerAskedCanAnswer) {
 }
 
 TEST(MxLookup, ReverseLookupOfLoopback) {
+    if (auto why = vk::test::localhostMissing(); !why.empty()) GTEST_SKIP() << why;
     EXPECT_FALSE(MxLookup::reverseLookup("127.0.0.1").empty());
     EXPECT_EQ(MxLookup::reverseLookup("not an address"), "");
 }

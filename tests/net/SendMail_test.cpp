@@ -210,6 +210,7 @@ TEST(SendMail, AuthLoginAcceptedAndRefused) {
 }
 
 TEST(SendMail, StartTlsEncryptsWhenOffered) {
+    if (auto why = vk::test::localhostMissing(); !why.empty()) GTEST_SKIP() << why;
     vk::test::SmtpPeer peer({"ada:s3cret", true});
     SKIP_WITHOUT(peer);
     struct Case {

@@ -218,6 +218,7 @@ TEST(SocketMaster, PeerCloseRaisesCloseSck) {
 }
 
 TEST(SocketMaster, AHostNameResolvesWithoutBlocking) {
+    if (auto why = vk::test::localhostMissing(); !why.empty()) GTEST_SKIP() << why;
     Server server;
     Recorder events;
     SocketMaster client(&events);

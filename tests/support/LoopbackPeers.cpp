@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -207,6 +208,24 @@ void ScriptedTcpPeer::run() {
         if (hangUp) break;
     }
     ::close(client);
+}
+
+std::string localhostMissing() {
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (::getaddrinfo("localhost", nullptr, &hints, &found) != 0 || !found)
+        return "\"localhost\" has no address on this machine (no /etc/hosts entry)";
+    ::freeaddrinfo(found);
+    sockaddr_in loopback{};
+    loopback.sin_family = AF_INET;
+    loopback.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    char host[NI_MAXHOST];
+    if (::getnameinfo(reinterpret_cast<sockaddr*>(&loopback), sizeof loopback, host, sizeof host, nullptr, 0,
+                      NI_NAMEREQD) != 0)
+        return "127.0.0.1 has no name on this machine (no /etc/hosts entry)";
+    return {};
 }
 
 int freeLoopbackPort() {

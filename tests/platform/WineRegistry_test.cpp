@@ -5,10 +5,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 
+#include "platform/FileDescriptor.h"
 #include "platform/linux/WineRegistry.h"
+#include "platform/linux/WineRegistryFile.h"
 #include "support/TempDir.h"
 
 using namespace vk::platform;
@@ -207,6 +210,37 @@ TEST_F(WinePrefix, ListingsSkipDeletedKeysAndKeepTheirOrder) {
     for (std::uint32_t i = 0; wine.enumValue(run, i, name, type, data) == kErrorSuccess; ++i) values.push_back(name);
     wine.closeKey(run);
     EXPECT_EQ(values, (Names{"Caf\xc3\xa9 \"Updater\"", "Path", "List", "Wide", "Flags", "Blob"}));  // "Odd" is a line kept, not a value
+}
+
+
+// Thousands of siblings made, deleted and made again in between, so that the
+// look-up table grows over deleted keys: each name is found in any case exactly
+// while it exists, and a key made again is a new, empty one.
+TEST_F(WinePrefix, ManySiblingsAreFoundInAnyCaseOnlyWhileTheyExist) {
+    WineRegistryFile file(FileDescriptor::openDirectory(prefix.string()), "system.reg", "system.reg", false);
+    ASSERT_TRUE(file.loaded()) << file.problem();
+    const auto many = file.addChild(file.root(), "Many");
+    ASSERT_TRUE(many);
+    const auto name = [](int i) { return "Key" + std::to_string(i); };
+    for (int i = 0; i < 5000; ++i) {
+        const auto key = file.addChild(*many, name(i));
+        ASSERT_TRUE(key) << i;
+        if (i % 3 == 0) {
+            ASSERT_TRUE(file.addChild(*key, "Inner"));
+            ASSERT_TRUE(file.deleteChild(*file.child(*key, "inner")));
+            ASSERT_TRUE(file.deleteChild(*key)) << i;
+        }
+    }
+    for (int i = 0; i < 5000; ++i) {
+        std::string upper = name(i);
+        for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        EXPECT_EQ(file.child(*many, upper).has_value(), i % 3 != 0) << i;
+    }
+    const auto again = file.addChild(*many, "KEY300");
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(file.childNames(*again).empty());
+    EXPECT_EQ(file.child(*many, "key300"), again);
+    EXPECT_EQ(file.childNames(*many).size(), 5000u - 1667u + 1u);
 }
 
 TEST_F(WinePrefix, ARunningWineserverMakesTheRegistryReadOnly) {

@@ -222,7 +222,8 @@ std::optional<RegistryTree::Value> parseValue(std::string_view line) {
         auto s = unescapeWineString(rest, p, '"');
         if (!s || base::trim(rest.substr(p)) != "") return false;
         v.type = type;
-        v.data = *s + '\0';
+        s->push_back('\0');
+        v.data = std::move(*s);
         return true;
     };
     if (rest.starts_with("\"")) return quoted(1, 1) ? std::optional(v) : std::nullopt;
@@ -326,11 +327,61 @@ WineRegistryFile::WineRegistryFile(const FileDescriptor& prefix, std::string nam
     if (!loaded_) readOnly_ = true;
 }
 
+namespace {
+
+std::uint32_t foldedNameHash(std::size_t parent, std::string_view name) {
+    std::uint64_t h = 0xcbf29ce484222325ULL ^ (parent * 0x9E3779B97F4A7C15ULL);
+    for (char c : name) h = (h ^ static_cast<unsigned char>(base::asciiLower(c))) * 0x100000001b3ULL;
+    return static_cast<std::uint32_t>(h ^ (h >> 32));
+}
+
+}  // namespace
+
+void WineRegistryFile::reserveIndex(std::size_t keys) {
+    std::size_t size = 1024;
+    while (size < keys * 2) size *= 2;
+    if (size <= index_.size()) return;
+    std::vector<Slot> old(size);
+    old.swap(index_);
+    indexed_ = 0;
+    const std::size_t mask = index_.size() - 1;
+    for (const Slot& slot : old) {
+        if (slot.key == 0 || keys_[slot.key].deleted) continue;
+        std::size_t at = slot.hash & mask;
+        while (index_[at].key != 0) at = (at + 1) & mask;
+        index_[at] = slot;
+        ++indexed_;
+    }
+}
+
+void WineRegistryFile::indexChild(std::size_t key) {
+    if ((indexed_ + 1) * 2 > index_.size()) reserveIndex(indexed_ + 1);
+    const std::size_t mask = index_.size() - 1;
+    const std::uint32_t hash = foldedNameHash(keys_[key].parent, keys_[key].name);
+    std::size_t at = hash & mask;
+    while (index_[at].key != 0) at = (at + 1) & mask;
+    index_[at] = Slot{static_cast<std::uint32_t>(key), hash};
+    ++indexed_;
+}
+
+std::optional<std::size_t> WineRegistryFile::findChild(std::size_t parent, std::string_view name) const {
+    if (index_.empty()) return std::nullopt;
+    const std::size_t mask = index_.size() - 1;
+    const std::uint32_t hash = foldedNameHash(parent, name);
+    for (std::size_t at = hash & mask; index_[at].key != 0; at = (at + 1) & mask) {
+        const Slot& slot = index_[at];
+        if (slot.hash != hash) continue;
+        const Key& key = keys_[slot.key];
+        if (key.parent == parent && !key.deleted && base::equalsNoCase(key.name, name)) return slot.key;
+    }
+    return std::nullopt;
+}
+
 std::size_t WineRegistryFile::addKey(std::size_t parent, const std::string& name) {
-    keys_.push_back(Key{name, parent, {}, {}, -1, false});
+    keys_.push_back(Key{name, parent, {}, -1, false});
     const std::size_t added = keys_.size() - 1;
     keys_[parent].children.push_back(added);
-    keys_[parent].byName.emplace(base::asciiLower(name), added);
+    indexChild(added);
     return added;
 }
 
@@ -380,17 +431,13 @@ std::size_t WineRegistryFile::sectionKey(std::string_view name) {
         lastParentPath_ = parentPath;
         haveLastParent_ = true;
     }
-    // One look-up finds the key or makes room for it: a parent may have a million children.
-    auto [at, added] = keys_[lastParent_].byName.try_emplace(base::asciiLower(last), keys_.size());
-    const std::size_t key = at->second;
-    if (!added) return key;
-    keys_.push_back(Key{std::string(last), lastParent_, {}, {}, -1, false});
-    keys_[lastParent_].children.push_back(key);
-    return key;
+    if (auto known = findChild(lastParent_, last)) return *known;
+    return addKey(lastParent_, std::string(last));
 }
 
 bool WineRegistryFile::parse(std::string_view text) {
     std::vector<std::string_view> lines;
+    lines.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
     for (std::size_t start = 0; start < text.size();) {
         std::size_t end = text.find('\n', start);
         if (end == std::string::npos) end = text.size();
@@ -412,6 +459,7 @@ bool WineRegistryFile::parse(std::string_view text) {
     for (auto line : lines) sections += line.starts_with("[");
     keys_.reserve(std::min(sections, kMaxKeys) + 1);
     blocks_.reserve(std::min(sections, kMaxKeys));
+    reserveIndex(std::min(sections, kMaxKeys));
     std::size_t i = 0;
     for (; i < lines.size() && !lines[i].starts_with("["); ++i) {
         prologue_.emplace_back(lines[i]);
@@ -499,10 +547,7 @@ std::string WineRegistryFile::keyPath(std::size_t key) const {
 
 std::optional<RegistryTree::Node> WineRegistryFile::child(Node node, std::string_view name) const {
     if (node >= keys_.size()) return std::nullopt;
-    const auto& byName = keys_[node].byName;
-    auto it = byName.find(base::asciiLower(name));
-    if (it == byName.end()) return std::nullopt;
-    return it->second;
+    return findChild(node, name);
 }
 
 std::vector<std::string> WineRegistryFile::childNames(Node node) const {
@@ -569,7 +614,6 @@ bool WineRegistryFile::deleteChild(Node node) {
     if (readOnly_ || node == 0 || node >= keys_.size() || !childNames(node).empty()) return false;
     keys_[node].deleted = true;
     ++keys_[keys_[node].parent].deletedChildren;
-    keys_[keys_[node].parent].byName.erase(base::asciiLower(keys_[node].name));
     modified_ = true;
     // The parent is written as a key of its own, so it does not vanish with its last child.
     if (keys_[node].parent != 0) blockOf(keys_[node].parent).dirty = true;

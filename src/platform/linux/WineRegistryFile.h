@@ -1,9 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/FileDescriptor.h"
@@ -52,8 +52,6 @@ private:
         std::string name;
         std::size_t parent = 0;
         std::vector<std::size_t> children;
-        // The live children by their names in lower case: a key may have hundreds of thousands.
-        std::unordered_map<std::string, std::size_t> byName;
         int block = -1;  // the key's own lines in the file, -1 when it has none
         bool deleted = false;
         std::size_t deletedChildren = 0;  // while 0, children are listed by their place
@@ -71,6 +69,9 @@ private:
     // previous one's parent is tried first.
     std::size_t sectionKey(std::string_view name);
     std::size_t ensurePath(const std::vector<std::string>& names);
+    std::optional<std::size_t> findChild(std::size_t parent, std::string_view name) const;
+    void indexChild(std::size_t key);
+    void reserveIndex(std::size_t keys);
     std::size_t addKey(std::size_t parent, const std::string& name);
     // A key named again later in the file: Wine's loader adds the later values
     // to the key, replacing those of the same name, so the two become one.
@@ -93,6 +94,16 @@ private:
     std::vector<std::string> prologue_;  // everything before the first key
     std::vector<Key> keys_;
     std::vector<Block> blocks_;
+    // Every key by its parent and its name in any case, in one open-addressed
+    // table: a key may have a million children, and a map per key made loading
+    // allocate for every key. Slot key 0 (the root, never a child) is empty;
+    // deleted keys stay until the table grows and are passed over.
+    struct Slot {
+        std::uint32_t key = 0;
+        std::uint32_t hash = 0;
+    };
+    std::vector<Slot> index_;
+    std::size_t indexed_ = 0;
     std::string lastParentPath_;
     std::size_t lastParent_ = 0;
     bool haveLastParent_ = false;

@@ -8,6 +8,8 @@
 #include <QUrl>
 #include <QWidget>
 
+#include "app/TextFit.h"
+
 namespace vk::app {
 
 ScanDropTarget::ScanDropTarget(QWidget* widget) : QObject(widget) {
@@ -18,8 +20,15 @@ ScanDropTarget::ScanDropTarget(QWidget* widget) : QObject(widget) {
 QStringList ScanDropTarget::localPaths(const QMimeData* data) {
     QStringList paths;
     if (!data || !data->hasUrls()) return paths;
-    for (const QUrl& url : data->urls())
-        if (url.isLocalFile() && !url.toLocalFile().isEmpty()) paths << url.toLocalFile();
+    for (const QUrl& url : data->urls()) {
+        if (!url.isLocalFile()) continue;
+        // The path's bytes from its percent-encoded form: toLocalFile() turns
+        // a name that is not UTF-8 into another name.
+        const QString path = url.host().isEmpty()
+                                 ? fromBytes(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()).toStdString())
+                                 : url.toLocalFile();
+        if (!path.isEmpty()) paths << path;
+    }
     return paths;
 }
 

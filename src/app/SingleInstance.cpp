@@ -8,6 +8,8 @@
 #include <QStandardPaths>
 #include <unistd.h>
 
+#include "app/TextFit.h"
+
 namespace vk::app {
 
 namespace {
@@ -55,7 +57,7 @@ bool SingleInstance::handOver(const QStringList& arguments) {
     if (!socket.waitForConnected(kWaitMs)) return false;
     QByteArray message;
     // Percent-encoded: a name may carry the line break that ends the message.
-    for (const QString& a : arguments) message += a.toUtf8().toPercentEncoding() + '\0';
+    for (const QString& a : arguments) message += QByteArray::fromStdString(toBytes(a)).toPercentEncoding() + '\0';
     message += '\n';
     socket.write(message);
     if (!socket.waitForBytesWritten(kWaitMs)) return false;
@@ -77,7 +79,7 @@ void SingleInstance::readHandOver() {
             message.chop(message.size() - message.indexOf('\n'));
             QStringList arguments;
             for (const QByteArray& a : message.split('\0'))
-                if (!a.isEmpty()) arguments << QString::fromUtf8(QByteArray::fromPercentEncoding(a));
+                if (!a.isEmpty()) arguments << fromBytes(QByteArray::fromPercentEncoding(a).toStdString());
             socket->write(QByteArray(1, kAck));
             socket->flush();
             emit activated(arguments);

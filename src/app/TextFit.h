@@ -2,6 +2,10 @@
 
 #include <QFontMetrics>
 #include <QString>
+#include <string>
+#include <string_view>
+
+#include "platform/base/ByteNames.h"
 
 namespace vk::app {
 
@@ -17,10 +21,15 @@ QString singleLine(const QString& text);
 QString fileNamePart(const QString& path);
 QString folderPart(const QString& path);
 
-// UTF-8 bytes (file names, INI values) and back.
-inline QString fromBytes(const std::string& s) {
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+// Bytes (file names, INI values, UTF-8 text) and back, byte for byte: a name
+// that is not valid UTF-8 keeps its bytes through the window (see ByteNames.h).
+inline QString fromBytes(std::string_view s) {
+    const std::u16string text = base::utf16FromBytes(s);
+    return QString(reinterpret_cast<const QChar*>(text.data()), static_cast<qsizetype>(text.size()));
 }
-inline std::string toBytes(const QString& s) { return s.toUtf8().toStdString(); }
+inline std::string toBytes(const QString& s) {
+    return base::bytesFromUtf16(std::u16string_view(reinterpret_cast<const char16_t*>(s.utf16()),
+                                                    static_cast<std::size_t>(s.size())));
+}
 
 }  // namespace vk::app

@@ -12,6 +12,7 @@
 #include "AppTestSupport.h"
 #include "app/ScanDropTarget.h"
 #include "app/ScanPage.h"
+#include "app/TextFit.h"
 #include "platform/IniProfile.h"
 #include "scan/ScanEngine.h"
 
@@ -130,4 +131,33 @@ TEST_F(ScanRequest, FilesAndFoldersDroppedOnTheWindowAreScanned) {
     EXPECT_TRUE(drop.isAccepted());
     EXPECT_EQ(infected, QStringLiteral("2"));
     EXPECT_FALSE(fs::exists(samples.lone));
+}
+
+// Names another system wrote (not UTF-8) reach the scan with their own bytes,
+// from the command line as from a drop.
+TEST_F(ScanRequest, NamesThatAreNotUtf8AreScannedByteForByte) {
+    ProgramHome home({stringSignature("Worm.Test", kWormMarker)}, kScanEveryFile);
+    TempDir dir;
+    const fs::path named = dir.write("caf\xe9 named.exe", "MZ" + kWormMarker);
+    const fs::path dropped = dir.write("\xff\xfe dropped.lnk", "MZ" + kWormMarker);
+    MainWindow w(dialogs, StartupOptions{0, true});
+    ModalDriver driver;
+    answerScan(driver, 1);
+    ASSERT_TRUE(w.startUp({fromBytes(named.string())}));  // as main() turns argv into text
+    ASSERT_TRUE(serveUntilHandled(driver));
+    EXPECT_EQ(infected, QStringLiteral("1"));
+    EXPECT_FALSE(fs::exists(named));
+    EXPECT_TRUE(fs::exists(dropped));
+
+    QMimeData files;
+    files.setUrls({QUrl::fromEncoded("file://" + QByteArray::fromStdString(dropped.string()).toPercentEncoding("/"))});
+    ASSERT_EQ(ScanDropTarget::localPaths(&files).size(), 1);
+    EXPECT_EQ(toBytes(ScanDropTarget::localPaths(&files).front()), dropped.string());
+    ModalDriver second;
+    answerScan(second, 1);
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&w, &drop);
+    ASSERT_TRUE(serveUntilHandled(second));
+    EXPECT_EQ(infected, QStringLiteral("1"));
+    EXPECT_FALSE(fs::exists(dropped));
 }

@@ -11,6 +11,7 @@
 #include "AppTestSupport.h"
 #include "app/LaunchArguments.h"
 #include "app/SingleInstance.h"
+#include "app/TextFit.h"
 #include "platform/IniProfile.h"
 #include "support/RunProgram.h"
 
@@ -26,12 +27,8 @@ struct RuntimeFolder {
     ScopedEnv env;
 };
 
-// Starts the real program and serves the event loop until it ends.
-int runProgramWhileServing(const QStringList& arguments, QString* output, const QString& folder = {}) {
-    const std::string bin = vk::test::builtProgram("vandrelkast");
-    QProcess child;
-    if (!folder.isEmpty()) child.setWorkingDirectory(folder);
-    child.start(QString::fromStdString(bin), arguments);
+// Serves the event loop (the running copy's server) until the started child ends, 30 s at most.
+int serveUntilEnded(QProcess& child, QString* output) {
     if (!child.waitForStarted(10000)) return -2;
     QElapsedTimer timer;
     timer.start();
@@ -46,6 +43,15 @@ int runProgramWhileServing(const QStringList& arguments, QString* output, const 
     }
     if (output) *output = QString::fromUtf8(child.readAllStandardOutput() + child.readAllStandardError());
     return child.exitCode();
+}
+
+// Starts the real program and serves the event loop until it ends.
+int runProgramWhileServing(const QStringList& arguments, QString* output, const QString& folder = {}) {
+    const std::string bin = vk::test::builtProgram("vandrelkast");
+    QProcess child;
+    if (!folder.isEmpty()) child.setWorkingDirectory(folder);
+    child.start(QString::fromStdString(bin), arguments);
+    return serveUntilEnded(child, output);
 }
 
 }  // namespace
@@ -143,12 +149,21 @@ TEST(SingleInstance, PathsOfASecondStartReachTheRunningCopyAbsolute) {
     ASSERT_EQ(spy.count(), 2);
     EXPECT_EQ(spy[1][0].toStringList(), odd);
 
+    // A name that is not UTF-8 (another system wrote the stick) arrives with its own bytes.
+    QProcess raw;
+    raw.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("exec \"$0\" \"$(printf '/tmp/\\377\\376 worm.lnk')\""),
+                                         QString::fromStdString(vk::test::builtProgram("vandrelkast"))});
+    EXPECT_EQ(serveUntilEnded(raw, &output), 0) << output.toStdString();
+    ASSERT_EQ(spy.count(), 3);
+    ASSERT_EQ(spy[2][0].toStringList().size(), 1);
+    EXPECT_EQ(toBytes(spy[2][0].toStringList().front()), "/tmp/\xff\xfe worm.lnk");
+
     // A folder's worth of paths, as a shell expands "*": all of them arrive.
     QStringList many;
     for (int i = 0; i < 3000; ++i) many << QStringLiteral("/tmp/a-folder-of-downloads/file-%1-with-a-longer-name.exe").arg(i);
     EXPECT_EQ(runProgramWhileServing(many, &output), 0) << output.toStdString();
-    ASSERT_EQ(spy.count(), 3);
-    EXPECT_EQ(spy[2][0].toStringList(), many);
+    ASSERT_EQ(spy.count(), 4);
+    EXPECT_EQ(spy[3][0].toStringList(), many);
 }
 
 TEST(SingleInstance, ASecondStartHandsItsArgumentsOverAndEnds) {

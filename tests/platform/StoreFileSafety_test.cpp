@@ -143,6 +143,23 @@ TEST(StoreFileSafetyTest, ASaveThatFailsIsAChangeNotMade) {
     EXPECT_EQ(test::readFile(file), original);
 }
 
+// A link planted as the lock file is refused, not followed: nothing is made
+// where it points, and the change is not made.
+TEST(StoreFileSafetyTest, ALinkAtTheLockFileIsNotFollowed) {
+    test::TempDir dir, elsewhere;
+    const std::string original = "Windows Registry Editor Version 5.00\r\n\r\n";
+    fs::path file = dir.write("HKEY_CURRENT_USER.reg", original);
+    const fs::path target = elsewhere.path() / "made-through-the-link";
+    fs::create_symlink(target, dir.path() / "HKEY_CURRENT_USER.reg.lock");
+    RegistryStore store(dir.str());
+    EXPECT_NE(writeValue(store, "x\0"s), kErrorSuccess);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(target)));
+    EXPECT_EQ(test::readFile(file), original);
+    std::string notMade;
+    for (const auto& why : store.changesNotMade()) notMade += why + "\n";
+    EXPECT_NE(notMade.find("its lock file is a symbolic link"), std::string::npos) << notMade;
+}
+
 TEST(StoreFileSafetyTest, TemporaryFilesOfDeadWritersGoAtTheNextSave) {
     test::TempDir dir;
     fs::path file = dir.write("config.ini", "[a]\r\n");

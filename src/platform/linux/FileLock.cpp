@@ -22,11 +22,11 @@ FileLock& FileLock::operator=(FileLock&& other) noexcept {
     return *this;
 }
 
-int FileLock::lock(const std::string& path, unsigned createMode) {
+int FileLock::lock(const std::string& path, unsigned createMode, bool followLinks) {
     unlock();
+    const int flags = O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (followLinks ? 0 : O_NOFOLLOW);
     for (int attempt = 0; attempt < 1000; ++attempt) {
-        int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK,
-                        static_cast<mode_t>(createMode));
+        int fd = ::open(path.c_str(), flags, static_cast<mode_t>(createMode));
         if (fd < 0) return errno;
         struct stat st {};
         if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -42,7 +42,8 @@ int FileLock::lock(const std::string& path, unsigned createMode) {
             }
         }
         struct stat now {};
-        if (::stat(path.c_str(), &now) == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino) {
+        const int named = followLinks ? ::stat(path.c_str(), &now) : ::lstat(path.c_str(), &now);
+        if (named == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino) {
             fd_ = fd;
             return 0;
         }

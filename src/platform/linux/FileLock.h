@@ -20,9 +20,13 @@ public:
     // Opens the file for writing (creating it empty, with createMode less the
     // umask, when missing) and locks it. Opening for writing is the real test
     // of whether this process may write the file. Returns 0 or an errno value.
-    int lock(const std::string& path, unsigned createMode = 0666);
+    // With followLinks false a symbolic link at path is refused (ELOOP)
+    // rather than a file made or locked where it points.
+    int lock(const std::string& path, unsigned createMode = 0666, bool followLinks = true);
     void unlock();
     bool locked() const { return fd_ >= 0; }
+    // The locked file, to act on it without its name; -1 when not locked.
+    int descriptor() const { return fd_; }
 
 private:
     int fd_ = -1;

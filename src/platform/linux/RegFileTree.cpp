@@ -42,12 +42,12 @@ long fromErrno(int e) {
 }
 
 // A lock file made by root in a user's store would lock the user out.
-void giveLockFileToFolderOwner(const std::string& lockFile, const std::string& folder) {
+// Through the locked descriptor: the name may name something else by now.
+void giveLockFileToFolderOwner(int lockFile, const std::string& folder) {
     if (::geteuid() != 0) return;
     struct stat dir {}, lock {};
-    if (::stat(folder.c_str(), &dir) != 0 || ::stat(lockFile.c_str(), &lock) != 0) return;
-    if (lock.st_uid != dir.st_uid || lock.st_gid != dir.st_gid)
-        (void)::chown(lockFile.c_str(), dir.st_uid, dir.st_gid);
+    if (::stat(folder.c_str(), &dir) != 0 || ::fstat(lockFile, &lock) != 0) return;
+    if (lock.st_uid != dir.st_uid || lock.st_gid != dir.st_gid) (void)::fchown(lockFile, dir.st_uid, dir.st_gid);
 }
 
 RegKeyNode* nodeOf(RegistryTree::Node node) { return reinterpret_cast<RegKeyNode*>(node); }
@@ -220,12 +220,14 @@ bool RegFileTree::deleteChild(Node node) {
 long RegFileTree::beginChange() {
     // A lock file of its own, never replaced, so the lock still holds after the
     // rename while we take the new file's stamp.
-    if (int e = lock_.lock(file_ + ".lock", 0600)) {
+    // A link planted there would have the lock file made where it points.
+    if (int e = lock_.lock(file_ + ".lock", 0600, false)) {
         probed_ = false;
-        setReason(std::string("could not be locked: ") + std::strerror(e));
+        setReason(e == ELOOP ? std::string("could not be locked: its lock file is a symbolic link")
+                             : std::string("could not be locked: ") + std::strerror(e));
         return fromErrno(e);
     }
-    giveLockFileToFolderOwner(file_ + ".lock", folder_);
+    giveLockFileToFolderOwner(lock_.descriptor(), folder_);
     refresh();
     if (!whyReadOnly().empty()) {
         lock_.unlock();

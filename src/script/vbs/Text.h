@@ -5,18 +5,15 @@
 #include <string>
 #include <string_view>
 
+#include "platform/base/ByteNames.h"
 #include "platform/base/Text.h"
 
 namespace vk::vbs {
 
 // Script strings are UTF-16 so Len/Mid/AscW count code units exactly as VBScript does;
-// the host side speaks UTF-8. A byte that is not part of valid UTF-8 (a file
-// name written by another system) becomes the private-use character
-// U+EF00 + byte and turns back into that byte on the way out, so such a name
-// crosses into a script and back unchanged; a valid name holding one of
-// those characters crosses as its three bytes, so it too keeps its own name.
-std::u16string utf8ToUtf16(std::string_view utf8);
-std::string utf16ToUtf8(std::u16string_view utf16);
+// the host side speaks UTF-8, and names cross byte for byte (see ByteNames.h).
+inline std::u16string utf8ToUtf16(std::string_view utf8) { return base::utf16FromBytes(utf8); }
+inline std::string utf16ToUtf8(std::u16string_view utf16) { return base::bytesFromUtf16(utf16); }
 
 // Windows-1252, used by Chr/Asc.
 char16_t cp1252ToUnicode(unsigned char byte);

@@ -153,11 +153,13 @@ TEST_F(ScanRequest, NamesThatAreNotUtf8AreScannedByteForByte) {
     files.setUrls({QUrl::fromEncoded("file://" + QByteArray::fromStdString(dropped.string()).toPercentEncoding("/"))});
     ASSERT_EQ(ScanDropTarget::localPaths(&files).size(), 1);
     EXPECT_EQ(toBytes(ScanDropTarget::localPaths(&files).front()), dropped.string());
-    ModalDriver second;
-    answerScan(second, 1);
+    answerScan(driver, 1);
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&w, &enter);
+    EXPECT_TRUE(enter.isAccepted());
     QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&w, &drop);
-    ASSERT_TRUE(serveUntilHandled(second));
+    ASSERT_TRUE(serveUntilHandled(driver));
     EXPECT_EQ(infected, QStringLiteral("1"));
     EXPECT_FALSE(fs::exists(dropped));
 }

@@ -1,7 +1,8 @@
 // Makes a Wine prefix whose user.reg holds KEYS sibling keys (one value each)
 // in FOLDER, then opens its registry as vkrepair --target wine:FOLDER does:
-// prints the load time, the time of one deletion and its save, and the peak
-// resident memory. Usage: tool_wineprefix FOLDER [KEYS]
+// prints the load time, the time of one deletion and its save, the time to
+// list HKEY_CLASSES_ROOT\CLSID (merged from both files) and the peak resident
+// memory. Usage: tool_wineprefix FOLDER [KEYS]
 #include <sys/resource.h>
 
 #include <chrono>
@@ -25,7 +26,9 @@ double cpuSecondsSince(std::clock_t start) { return static_cast<double>(std::clo
 
 void writePrefix(const std::string& folder, long keys) {
     std::filesystem::create_directories(folder + "/drive_c");
-    std::ofstream(folder + "/system.reg") << "WINE REGISTRY Version 2\n;; All keys relative to \\\\Machine\n\n";
+    // One machine class too, so that HKEY_CLASSES_ROOT\CLSID is a view merged from both files.
+    std::ofstream(folder + "/system.reg") << "WINE REGISTRY Version 2\n;; All keys relative to \\\\Machine\n\n"
+                                          << "[Software\\\\Classes\\\\CLSID\\\\{machine}] 1700000000\n\n";
     std::ofstream user(folder + "/user.reg");
     user << "WINE REGISTRY Version 2\n;; All keys relative to \\\\User\\\\S-1-5-21-0-0-0-1000\n\n#arch=win64\n\n";
     for (long i = 0; i < keys; ++i)
@@ -62,11 +65,22 @@ int main(int argc, char** argv) {
     const double save = secondsSince(start);
     const double saveCpu = cpuSecondsSince(cpu);
 
+    start = std::chrono::steady_clock::now();
+    RegHandle classes = 0;
+    std::size_t listed = 0;
+    if (registry.openKey(kHkeyClassesRoot, "CLSID", kKeyRead, classes) == kErrorSuccess) {
+        std::string name;
+        while (registry.enumKey(classes, static_cast<std::uint32_t>(listed), name) == kErrorSuccess) ++listed;
+        registry.closeKey(classes);
+    }
+    const double enumerate = secondsSince(start);
+
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);
     std::printf("%ld keys (user.reg %.0f MB): load %.2f s (CPU %.2f s, status %ld), one deletion and save %.2f s "
-                "(CPU %.2f s, status %ld), peak RSS %ld MB\n",
-                keys, static_cast<double>(bytes) / 1e6, load, loadCpu, st, save, saveCpu, change,
+                "(CPU %.2f s, status %ld), HKEY_CLASSES_ROOT\\CLSID (both files) listed: %zu keys in %.2f s, "
+                "peak RSS %ld MB\n",
+                keys, static_cast<double>(bytes) / 1e6, load, loadCpu, st, save, saveCpu, change, listed, enumerate,
                 usage.ru_maxrss / 1024);
     return st == kErrorSuccess && change == kErrorSuccess ? 0 : 1;
 }

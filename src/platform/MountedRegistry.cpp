@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <unordered_set>
 
 #include "platform/RegistryAccessMask.h"
 #include "platform/base/Text.h"
@@ -43,9 +44,9 @@ bool isPrefix(const std::vector<std::string>& a, const std::vector<std::string>&
     return true;
 }
 
-void addName(std::vector<std::string>& names, std::string name) {
-    if (std::none_of(names.begin(), names.end(), [&](const std::string& s) { return base::equalsNoCase(s, name); }))
-        names.push_back(std::move(name));
+// A name once, in any case; the first tree's spelling wins.
+void addName(std::vector<std::string>& names, std::unordered_set<std::string>& seen, std::string name) {
+    if (seen.insert(base::asciiLower(name)).second) names.push_back(std::move(name));
 }
 
 }  // namespace
@@ -66,6 +67,7 @@ MountedRegistry::~MountedRegistry() {
 }
 
 bool MountedRegistry::commitChanges() {
+    ++generation_;
     bool ok = true;
     std::vector<RegistryTree*> done;
     for (const Mount& m : mounts_) {
@@ -105,6 +107,7 @@ void MountedRegistry::refreshTrees(RegHandle root) {
 
 template <class Apply>
 long MountedRegistry::change(RegHandle root, const std::vector<std::string>& path, RegistryTree* tree, Apply&& apply) {
+    ++generation_;
     if (!tree->sharedWithOtherProcesses()) return apply();
     if (long st = tree->beginChange()) return refused(root, path, tree, st);
     long status = apply();
@@ -181,14 +184,15 @@ RegistryTree* MountedRegistry::treeFor(RegHandle root, const std::vector<std::st
 
 std::vector<std::string> MountedRegistry::subKeyNames(RegHandle root, const std::vector<std::string>& path) const {
     std::vector<std::string> names;
+    std::unordered_set<std::string> seen;
     for (const Place& p : places(root, path)) {
         if (p.tree) {
-            for (auto& n : p.tree->childNames(p.node)) addName(names, std::move(n));
+            for (auto& n : p.tree->childNames(p.node)) addName(names, seen, std::move(n));
             continue;
         }
         for (const Mount& m : mounts_)
             if (m.root == root && m.tree && path.size() < m.at.size() && isPrefix(path, m.at))
-                addName(names, m.at[path.size()]);
+                addName(names, seen, m.at[path.size()]);
     }
     return names;
 }
@@ -403,16 +407,21 @@ long MountedRegistry::enumKey(RegHandle key, std::uint32_t index, std::string& n
     OpenKey k;
     std::optional<Place> place;
     if (long st = findKey(key, kKeyEnumerateSubKeys, k, place)) return st;
-    if (auto all = places(k.root, k.path); all.size() == 1 && all.front().tree) {
-        // One tree alone answers without listing the key's sub-keys every time.
-        auto child = all.front().tree->childNameAt(all.front().node, index);
-        if (!child) return kErrorNoMoreItems;
-        name = std::move(*child);
-        return kErrorSuccess;
+    const auto all = places(k.root, k.path);
+    // Another process may change such a tree between two calls: it is asked afresh each time.
+    if (std::any_of(all.begin(), all.end(), [](const Place& p) { return p.tree && p.tree->sharedWithOtherProcesses(); })) {
+        if (all.size() == 1) {
+            auto child = all.front().tree->childNameAt(all.front().node, index);
+            if (!child) return kErrorNoMoreItems;
+            name = std::move(*child);
+            return kErrorSuccess;
+        }
+        listing_.valid = false;
     }
-    auto names = subKeyNames(k.root, k.path);
-    if (index >= names.size()) return kErrorNoMoreItems;
-    name = names[index];
+    if (!listing_.valid || listing_.generation != generation_ || listing_.root != k.root || listing_.path != k.path)
+        listing_ = Listing{true, k.root, k.path, generation_, subKeyNames(k.root, k.path)};
+    if (index >= listing_.names.size()) return kErrorNoMoreItems;
+    name = listing_.names[index];
     return kErrorSuccess;
 }
 

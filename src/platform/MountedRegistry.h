@@ -106,6 +106,18 @@ private:
     RegHandle nextHandle_ = 0x100;
     std::unordered_map<const RegistryTree*, std::size_t> pending_;  // changes not yet on the disk
     std::vector<std::string> notMade_;
+    // The sub-key names enumKey listed last, served by index until anything
+    // changes: listing per index made enumerating a hive key or a merged view
+    // (HKEY_CLASSES_ROOT\CLSID holds thousands) quadratic.
+    struct Listing {
+        bool valid = false;
+        RegHandle root = 0;
+        std::vector<std::string> path;
+        std::uint64_t generation = 0;
+        std::vector<std::string> names;
+    };
+    Listing listing_;
+    std::uint64_t generation_ = 0;  // counts changes and commits
 };
 
 }  // namespace vk::platform

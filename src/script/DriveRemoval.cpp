@@ -46,8 +46,13 @@ DriveRemoval removeInsideDrive(const std::string& root, std::string_view path, c
     platform::FileDescriptor rootFolder = platform::FileDescriptor::openDirectory(root);
     if (!rootFolder) return notRemoved("the drive cannot be opened");
     std::string whyNot;
-    auto entry = platform::findEntryInsideDrive(rootFolder, *relative, &whyNot);
-    if (!entry) return notRemoved(whyNot);
+    bool notFound = false;
+    auto entry = platform::findEntryInsideDrive(rootFolder, *relative, &whyNot, nullptr, &notFound);
+    if (!entry) {
+        DriveRemoval refused = notRemoved(whyNot);
+        refused.notFound = notFound;
+        return refused;
+    }
     if (betweenCheckAndAct) betweenCheckAndAct();
 
     struct stat st;
@@ -70,7 +75,7 @@ DriveRemoval removeInsideDrive(const std::string& root, std::string_view path, c
         auto stored = keeping.quarantine->store(file, onDisk, keeping.detection);
         storedId = stored.id;
         if (!stored.id.empty()) kept = "kept in the quarantine as " + stored.id;
-        else if (stored.error.starts_with("larger than")) kept = "deleted for good: too large for the quarantine";
+        else if (stored.tooLarge) kept = "deleted for good: too large for the quarantine";
         else return notRemoved("the quarantine cannot keep it: " + stored.error);
     } else {
         kept = "deleted for good: the quarantine is off";

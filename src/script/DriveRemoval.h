@@ -27,6 +27,7 @@ struct DriveRemoval {
     // "kept in the quarantine as ID", "deleted for good: ...", "removed itself,
     // nothing followed" (not a regular file) or "not deleted: " and why.
     std::string outcome;
+    bool notFound = false;  // nothing of that name on the drive, which is no refusal
 };
 
 // Deletes the file that path names on the drive at root, found as

@@ -16,7 +16,6 @@ namespace {
 constexpr std::int32_t kAnyDriveType = 6;
 constexpr std::int32_t kNoSizeLimitMb = 2048;
 constexpr std::int64_t kMegabyte = 1048576;
-constexpr std::string_view kNotFound = "not deleted: not found";
 
 // The drive root joined with a name as the script wrote it.
 std::string rootJoin(const std::string& root, std::string_view name) {
@@ -66,7 +65,7 @@ void ScriptIniEngine::runDisinfectDrives() {
                 append("Deleting file: " + shown);
                 if (keep) {
                     DriveRemoval removal = removeInsideDrive(drive.path, name, keeping_);
-                    if (removal.outcome != kNotFound) append("  " + removal.outcome);
+                    if (!removal.notFound) append("  " + removal.outcome);
                     continue;
                 }
                 platform::ResolvedPath ambiguous;

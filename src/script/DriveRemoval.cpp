@@ -94,15 +94,23 @@ DriveRemoval removeInsideDrive(const std::string& root, std::string_view path, c
 
 namespace vk::script {
 
-std::optional<DriveRemoval> removeOnRemovableDrive(const std::string& path, const RemovalKeeping& keeping) {
+std::optional<DriveRemoval> removeOnRemovableDrive(const std::string& path, const RemovalKeeping& keeping,
+                                                   const std::vector<std::string>& removableRoots) {
     if (path.empty() || path.front() != '/') return std::nullopt;
+    for (const std::string& root : removableRoots)
+        if (root != "/" && path.starts_with(root + "/")) return removeInsideDrive(root, path, keeping);
+    return std::nullopt;
+}
+
+std::vector<std::string> removableDriveRoots() {
+    std::vector<std::string> roots;
     for (const platform::Drive& drive : platform::FileSystem().drives()) {
         if (drive.type != platform::DriveType::Removable || drive.path.empty()) continue;
         std::string root = drive.path;
         while (root.size() > 1 && root.back() == '/') root.pop_back();
-        if (root != "/" && path.starts_with(root + "/")) return removeInsideDrive(root, path, keeping);
+        roots.push_back(std::move(root));
     }
-    return std::nullopt;
+    return roots;
 }
 
 }  // namespace vk::script

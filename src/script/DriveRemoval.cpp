@@ -8,6 +8,7 @@
 #include "platform/FileDescriptor.h"
 #include "platform/FileSystem.h"
 #include "platform/ProgramFolder.h"
+#include "platform/base/PathParts.h"
 
 namespace vk::script {
 
@@ -34,7 +35,7 @@ bool unlinkSame(const platform::FileDescriptor& folder, const std::string& name,
 }  // namespace
 
 RemovalKeeping removalKeepingFor(const std::string& scriptPath) {
-    std::string name = scriptPath.substr(scriptPath.rfind('/') + 1);
+    std::string name(base::nameOfPath(scriptPath));
     if (auto dot = name.rfind('.'); dot != std::string::npos && dot > 0) name.erase(dot);
     return {platform::configuredQuarantine(platform::programFolder().configIni), name};
 }

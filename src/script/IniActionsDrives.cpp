@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/FileDescriptor.h"
+#include "platform/base/PathParts.h"
 #include "script/ScriptFileOps.h"
 #include "script/ScriptIniEngine.h"
 
@@ -26,8 +27,7 @@ std::string rootJoin(const std::string& root, std::string_view name) {
 }
 
 std::string extensionOf(const std::string& path) {
-    auto slash = path.rfind('/');
-    std::string_view name = std::string_view(path).substr(slash == std::string::npos ? 0 : slash + 1);
+    std::string_view name = base::nameOfPath(path);
     auto dot = name.rfind('.');
     return dot == std::string_view::npos ? std::string() : std::string(name.substr(dot + 1));
 }

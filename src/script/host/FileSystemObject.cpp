@@ -17,6 +17,7 @@
 #include "platform/FileDescriptor.h"
 #include "platform/FileSystem.h"
 #include "platform/SpecialFolders.h"
+#include "platform/base/PathParts.h"
 #include "script/ScriptFileOps.h"
 #include "script/host/HostObjects.h"
 #include "script/vbs/DateTime.h"
@@ -46,10 +47,9 @@ bool optBool(CallArgs args, std::size_t i, bool fallback) {
 }
 
 std::string nameOf(const std::string& path) {
-    std::string p = path;
-    while (p.size() > 1 && p.back() == '/') p.pop_back();
-    auto slash = p.rfind('/');
-    return slash == std::string::npos ? p : p.substr(slash + 1);
+    std::string_view p = path;
+    while (p.size() > 1 && p.back() == '/') p.remove_suffix(1);
+    return std::string(base::nameOfPath(p));
 }
 
 std::string parentOf(std::string p) {

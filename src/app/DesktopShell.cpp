@@ -6,6 +6,7 @@
 #include <QDesktopServices>
 
 #include "app/Dialogs.h"
+#include "platform/base/PathParts.h"
 
 namespace vk::app {
 namespace {
@@ -66,9 +67,8 @@ void DesktopShell::openWebAddress(const QUrl& address) {
 }
 
 void DesktopShell::openFolder(const std::string& file) {
-    const std::size_t slash = file.rfind('/');
     // The desktop's opener takes a QUrl, which keeps UTF-8 names only.
-    const QUrl folder(localFileUri(slash == std::string::npos ? std::string(".") : slash == 0 ? "/" : file.substr(0, slash)));
+    const QUrl folder(localFileUri(base::folderOfPath(file)));
     if (!openOnDesktop(folder)) emit openFailed(folder);
     emit requestDone();
 }

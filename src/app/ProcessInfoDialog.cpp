@@ -15,6 +15,7 @@
 #include "app/FileIcon.h"
 #include "app/LinkLabel.h"
 #include "app/TextFit.h"
+#include "platform/base/PathParts.h"
 #include "tools/FileDigests.h"
 #include "tools/FileSizeText.h"
 #include "tools/VersionInfo.h"
@@ -119,10 +120,9 @@ ProcessInfoDialog::~ProcessInfoDialog() {
 
 void ProcessInfoDialog::fill() {
     picIcon_->setPixmap(fileIcon(readFrom_).pixmap(kIconSize, kIconSize));
-    const std::size_t slash = path_.rfind('/');
-    fileName_ = fromBytes(slash == std::string::npos ? path_ : path_.substr(slash + 1));
+    fileName_ = fromBytes(base::nameOfPath(path_));
     lblFilename_->setText(compactText(lblFilename_->fontMetrics(), fileName_, kValueWidth));
-    const QString folder = fromBytes(slash == std::string::npos ? std::string(".") : slash == 0 ? "/" : path_.substr(0, slash));
+    const QString folder = fromBytes(base::folderOfPath(path_));
     lblPath_->setText(compactText(lblPath_->fontMetrics(), folder, kValueWidth));
     lblPath_->setToolTip(folder);
     // Any size: the count of kilobytes is not limited to 16 bits.

@@ -10,6 +10,7 @@
 #include "net/SampleSubmission.h"
 #include "platform/BrokenPipe.h"
 #include "platform/ProgramFolder.h"
+#include "platform/base/PathParts.h"
 
 namespace {
 
@@ -101,9 +102,7 @@ int main(int argc, char** argv) {
         return cli::kExitError;
     }
 
-    const std::string name = form.file.substr(form.file.find_last_of('/') == std::string::npos
-                                                  ? 0
-                                                  : form.file.find_last_of('/') + 1);
+    const std::string name(base::nameOfPath(form.file));
     TerminalProgress progress(name);
     net::SampleSubmission submission(&progress);
     const net::SubmissionSettings settings = net::readSubmissionSettings(platform::programFolder().configIni);

@@ -140,11 +140,6 @@ bool Ftp::failStatus(const char* context, TcpStream::Status status) {
     }
 }
 
-std::chrono::milliseconds Ftp::left(Deadline deadline) {
-    auto rest = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    return std::max(rest, std::chrono::milliseconds(0));
-}
-
 // A data connection that stops: the control connection may still serve.
 bool Ftp::failTransfer(const char* context, TcpStream::Status status) {
     if (status == TcpStream::Status::Cancelled) return failStatus(context, status);
@@ -152,15 +147,15 @@ bool Ftp::failTransfer(const char* context, TcpStream::Status status) {
 }
 
 bool Ftp::readReply(Reply& reply, const char* context) {
-    return readReply(reply, context, std::chrono::steady_clock::now() + timeout_);
+    return readReply(reply, context, Deadline(timeout_));
 }
 
 // A reply, however it is sent, arrives within one deadline: a server
 // dripping a line at a time cannot stretch the wait line by line.
-bool Ftp::readReply(Reply& reply, const char* context, Deadline deadline) {
+bool Ftp::readReply(Reply& reply, const char* context, const Deadline& deadline) {
     reply = {};
     std::string line;
-    TcpStream::Status s = control_.readLine(line, kMaxReplyLine, left(deadline));
+    TcpStream::Status s = control_.readLine(line, kMaxReplyLine, deadline.left());
     if (s != TcpStream::Status::Ok) return failStatus(context, s);
     if (!replyCode(line, reply.code)) {
         control_.close();
@@ -172,7 +167,7 @@ bool Ftp::readReply(Reply& reply, const char* context, Deadline deadline) {
         const std::string end = line.substr(0, 3) + " ";
         for (std::size_t n = 0;; ++n) {
             if (n >= kMaxReplyLines) return failStatus(context, TcpStream::Status::TooLong);
-            s = control_.readLine(line, kMaxReplyLine, left(deadline));
+            s = control_.readLine(line, kMaxReplyLine, deadline.left());
             if (s != TcpStream::Status::Ok) return failStatus(context, s);
             reply.text += "\r\n" + line;
             if (line.compare(0, 4, end) == 0) break;
@@ -187,14 +182,14 @@ bool Ftp::command(const std::string& line, Reply& reply, const char* context) {
     // A command carries no line break of its own: a name holding one would
     // smuggle in a second command.
     if (line.find_first_of("\r\n") != std::string::npos) return fail(context, kFtpErrFileNotFound);
-    const Deadline deadline = std::chrono::steady_clock::now() + timeout_;
+    const Deadline deadline(timeout_);
     TcpStream::Status s = control_.writeAll(line + "\r\n", timeout_);
     if (s != TcpStream::Status::Ok) return failStatus(context, s);
     return readReply(reply, context, deadline);
 }
 
 bool Ftp::finalReply(Reply& reply, const char* context) {
-    const Deadline deadline = std::chrono::steady_clock::now() + timeout_;
+    const Deadline deadline(timeout_);
     for (int preliminary = 0;; ++preliminary) {
         if (!readReply(reply, context, deadline)) return false;
         if (reply.code / 100 != 1) return true;

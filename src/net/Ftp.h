@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "net/Deadline.h"
 #include "net/FtpDirList.h"
 #include "net/TcpStream.h"
 #include "platform/EventPump.h"
@@ -77,10 +78,8 @@ private:
     enum class Direction { Send, Receive };
 
     bool command(const std::string& line, Reply& reply, const char* context);
-    using Deadline = std::chrono::steady_clock::time_point;
-    static std::chrono::milliseconds left(Deadline deadline);
     bool readReply(Reply& reply, const char* context);
-    bool readReply(Reply& reply, const char* context, Deadline deadline);
+    bool readReply(Reply& reply, const char* context, const Deadline& deadline);
     // The first reply that is not preliminary.
     bool finalReply(Reply& reply, const char* context);
     bool expect(const std::string& line, int firstDigit, const char* context);

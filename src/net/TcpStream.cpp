@@ -15,11 +15,12 @@
 #include <unistd.h>
 #include <vector>
 
+#include "net/Deadline.h"
+
 namespace vk::net {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 // Slices of a wait between two pumps.
 constexpr int kSliceMs = 20;
 
@@ -61,11 +62,10 @@ bool stopRequested(const platform::EventPump* pump) { return pump && pump->stopR
 // Waits for fd with the pump running: Ok when ready (or when the call itself
 // should report an error), TimedOut, or Cancelled when the pump says stop.
 TcpStream::Status pollWithPump(int fd, short events, std::chrono::milliseconds timeout, platform::EventPump* pump) {
-    const auto end = Clock::now() + timeout;
+    const Deadline deadline(timeout);
     for (;;) {
         if (stopRequested(pump)) return TcpStream::Status::Cancelled;
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
-        if (left < 0) left = 0;
+        const auto left = deadline.left().count();
         pollfd p{fd, events, 0};
         int r = ::poll(&p, 1, static_cast<int>(std::min<long long>(left, kSliceMs)));
         if (r > 0) return TcpStream::Status::Ok;
@@ -79,7 +79,7 @@ TcpStream::Status pollWithPump(int fd, short events, std::chrono::milliseconds t
 TcpStream connectTo(const addrinfo* list, std::chrono::milliseconds timeout, platform::EventPump* pump,
                     TcpStream::Status& status) {
     status = TcpStream::Status::Failed;
-    const auto end = Clock::now() + timeout;
+    const Deadline deadline(timeout);
     for (const addrinfo* a = list; a; a = a->ai_next) {
         int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
         if (fd < 0) continue;
@@ -91,7 +91,7 @@ TcpStream connectTo(const addrinfo* list, std::chrono::milliseconds timeout, pla
             return TcpStream(fd);
         }
         if (errno == EINPROGRESS) {
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
+            const auto left = deadline.left();
             TcpStream::Status waited = left.count() > 0 ? pollWithPump(fd, POLLOUT, left, pump)
                                                         : TcpStream::Status::TimedOut;
             if (waited == TcpStream::Status::Ok) {
@@ -144,7 +144,7 @@ void TcpStream::shutdownSend() {
 
 TcpStream TcpStream::connect(const std::string& host, std::uint16_t port, std::chrono::milliseconds timeout,
                              platform::EventPump* pump, Status& status) {
-    const auto end = Clock::now() + timeout;
+    const Deadline deadline(timeout);
     // getaddrinfo cannot be interrupted: it runs on its own thread, which is
     // left to finish on its own when the wait gives up.
     auto lookup = std::make_shared<std::promise<AddrInfoList>>();
@@ -156,7 +156,7 @@ TcpStream TcpStream::connect(const std::string& host, std::uint16_t port, std::c
             status = Status::Cancelled;
             return {};
         }
-        if (Clock::now() >= end) {
+        if (deadline.expired()) {
             status = Status::TimedOut;
             return {};
         }
@@ -166,8 +166,7 @@ TcpStream TcpStream::connect(const std::string& host, std::uint16_t port, std::c
         status = Status::NotResolved;
         return {};
     }
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
-    TcpStream s = connectTo(list.get(), std::max(left, std::chrono::milliseconds(1)), pump, status);
+    TcpStream s = connectTo(list.get(), std::max(deadline.left(), std::chrono::milliseconds(1)), pump, status);
     s.pump_ = pump;
     return s;
 }
@@ -191,7 +190,7 @@ TcpStream::Status TcpStream::waitFor(short events, std::chrono::milliseconds tim
 
 TcpStream::Status TcpStream::writeAll(std::string_view bytes, std::chrono::milliseconds timeout) {
     if (fd_ < 0) return Status::Closed;
-    const auto end = Clock::now() + timeout;
+    const Deadline deadline(timeout);
     while (!bytes.empty()) {
         ssize_t n = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
         if (n > 0) {
@@ -200,8 +199,7 @@ TcpStream::Status TcpStream::writeAll(std::string_view bytes, std::chrono::milli
         }
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
-            Status waited = waitFor(POLLOUT, left);
+            Status waited = waitFor(POLLOUT, deadline.left());
             if (waited != Status::Ok) return waited;
             continue;
         }
@@ -211,7 +209,7 @@ TcpStream::Status TcpStream::writeAll(std::string_view bytes, std::chrono::milli
 }
 
 TcpStream::Status TcpStream::readLine(std::string& line, std::size_t maxLength, std::chrono::milliseconds timeout) {
-    const auto end = Clock::now() + timeout;
+    const Deadline deadline(timeout);
     for (;;) {
         std::size_t nl = buffer_.find('\n');
         if (nl != std::string::npos) {
@@ -223,9 +221,8 @@ TcpStream::Status TcpStream::readLine(std::string& line, std::size_t maxLength, 
         }
         // An endless line is refused before it can fill memory.
         if (buffer_.size() > maxLength + 1) return Status::TooLong;
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
         std::string more;
-        Status s = receive(more, 4096, std::max(left, std::chrono::milliseconds(0)));
+        Status s = receive(more, 4096, deadline.left());
         if (s != Status::Ok) return s;
         buffer_ += more;
     }
@@ -244,7 +241,7 @@ TcpStream::Status TcpStream::readSome(std::string& bytes, std::size_t maxBytes, 
 
 TcpStream::Status TcpStream::receive(std::string& bytes, std::size_t maxBytes, std::chrono::milliseconds timeout) {
     if (fd_ < 0) return Status::Closed;
-    const auto end = Clock::now() + timeout;
+    const Deadline deadline(timeout);
     bytes.resize(maxBytes);
     for (;;) {
         ssize_t n = ::recv(fd_, bytes.data(), maxBytes, 0);
@@ -258,8 +255,7 @@ TcpStream::Status TcpStream::receive(std::string& bytes, std::size_t maxBytes, s
         }
         if (errno == EINTR) continue;
         if (errno == EAGAIN || errno == EWOULDBLOCK) {
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
-            Status waited = waitFor(POLLIN, left);
+            Status waited = waitFor(POLLIN, deadline.left());
             if (waited != Status::Ok) {
                 bytes.clear();
                 return waited;
@@ -312,9 +308,9 @@ bool TcpListener::listen(const std::string& address) {
 
 TcpStream TcpListener::accept(const std::string& expectedPeer, std::chrono::milliseconds timeout,
                               platform::EventPump* pump, TcpStream::Status& status) {
-    const auto end = Clock::now() + timeout;
+    const Deadline deadline(timeout);
     while (fd_ >= 0) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
+        const auto left = deadline.left();
         TcpStream::Status waited = left.count() > 0 ? pollWithPump(fd_, POLLIN, left, pump) : TcpStream::Status::TimedOut;
         if (waited != TcpStream::Status::Ok) {
             status = waited;

@@ -13,18 +13,9 @@
 
 #include "platform/FileDescriptor.h"
 #include "platform/Random.h"
+#include "platform/base/PathParts.h"
 
 namespace vk::platform {
-namespace {
-
-std::string folderOf(const std::string& path) {
-    auto slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
-}  // namespace
 
 FileStamp fileStamp(const std::string& path) {
     FileStamp s;
@@ -104,7 +95,7 @@ std::string resolveLinkTarget(const std::string& path) {
         ssize_t n = ::readlink(current.c_str(), buf.data(), PATH_MAX);
         if (n <= 0) return current;
         std::string target(buf.data(), static_cast<std::size_t>(n));
-        if (target.front() != '/') target = folderOf(current) + "/" + target;
+        if (target.front() != '/') target = base::folderOfPath(current) + "/" + target;
         current = target;
     }
     return current;

@@ -35,9 +35,10 @@ AutorunShield plantAutorunShield(const FileDescriptor& root, const std::string& 
     // An Autorun.inf folder in any letter case is the shield already.
     std::string name = kShieldName;
     std::string whyNot;
-    if (auto existing = findEntryInsideDrive(root, kShieldName, &whyNot)) {
+    bool notFound = false;
+    if (auto existing = findEntryInsideDrive(root, kShieldName, &whyNot, nullptr, &notFound)) {
         name = existing->name;
-    } else if (whyNot != "not found") {
+    } else if (!notFound) {
         return notPlanted(std::move(shield), kShieldName + std::string(": ") + whyNot);
     }
     struct stat st;

@@ -32,7 +32,8 @@ std::nullopt_t refuse(std::string* whyNot, const char* reason) {
 
 // The entry's name on the disk: the exact name, else the one entry equal to it
 // without regard to case.
-std::optional<std::string> nameOnDisk(const FileDescriptor& folder, std::string_view wanted, std::string* whyNot) {
+std::optional<std::string> nameOnDisk(const FileDescriptor& folder, std::string_view wanted, std::string* whyNot,
+                                      bool* notFound) {
     struct stat st;
     const std::string exact(wanted);
     if (folder.statAt(exact, st)) return exact;
@@ -54,7 +55,10 @@ std::optional<std::string> nameOnDisk(const FileDescriptor& folder, std::string_
     }
     ::closedir(dir);
     if (twice) return refuse(whyNot, "two entries differ only in letter case");
-    if (!found) return refuse(whyNot, "not found");
+    if (!found) {
+        if (notFound) *notFound = true;
+        return refuse(whyNot, "not found");
+    }
     return found;
 }
 
@@ -74,7 +78,7 @@ std::optional<std::vector<std::string_view>> drivePathNames(std::string_view pat
 }  // namespace
 
 std::optional<EntryInsideDrive> findEntryInsideDrive(const FileDescriptor& root, std::string_view path,
-                                                     std::string* whyNot, std::string* failedAt) {
+                                                     std::string* whyNot, std::string* failedAt, bool* notFound) {
     const auto parts = drivePathNames(base::trim(path, " \t\""), whyNot);
     if (!parts) return std::nullopt;
 
@@ -86,7 +90,7 @@ std::optional<EntryInsideDrive> findEntryInsideDrive(const FileDescriptor& root,
     };
     FileDescriptor folder(::dup(root.get()));
     for (std::size_t i = 0; i + 1 < parts->size(); ++i) {
-        auto name = nameOnDisk(folder, (*parts)[i], whyNot);
+        auto name = nameOnDisk(folder, (*parts)[i], whyNot, notFound);
         step(name ? std::string_view(*name) : (*parts)[i]);
         if (!name) return std::nullopt;
         // O_NOFOLLOW with O_DIRECTORY: a link or a file on the way ends here.
@@ -94,7 +98,7 @@ std::optional<EntryInsideDrive> findEntryInsideDrive(const FileDescriptor& root,
         if (!next) return refuse(whyNot, "a folder on the way is a link or no folder");
         folder = std::move(next);
     }
-    auto last = nameOnDisk(folder, parts->back(), whyNot);
+    auto last = nameOnDisk(folder, parts->back(), whyNot, notFound);
     step(last ? std::string_view(*last) : parts->back());
     if (!last) return std::nullopt;
     return EntryInsideDrive{std::move(folder), *last};
@@ -127,9 +131,10 @@ std::optional<std::string> pathInsideDrive(const std::string& root, std::string_
     for (std::size_t i = 0; i < parts->size(); ++i) {
         std::string name((*parts)[i]);
         if (folder) {
-            std::string ignored;
-            if (auto onDisk = nameOnDisk(folder, name, &ignored)) name = *onDisk;
-            else if (ignored != "not found") return refuse(whyNot, ignored.c_str());
+            std::string refused;
+            bool missing = false;
+            if (auto onDisk = nameOnDisk(folder, name, &refused, &missing)) name = *onDisk;
+            else if (!missing) return refuse(whyNot, refused.c_str());
         }
         out += '/';
         out += name;

@@ -25,8 +25,11 @@ struct EntryInsideDrive {
 // entry. The last name itself is not followed either: the caller looks at it
 // with statAt and acts with unlinkAt. failedAt, when given, receives the names
 // up to the one that ended the walk, so that a message can point at it.
+// notFound, when given, is set when the path was sound and a name on it is
+// simply missing, so that callers tell "absent" from "refused".
 std::optional<EntryInsideDrive> findEntryInsideDrive(const FileDescriptor& root, std::string_view path,
-                                                     std::string* whyNot = nullptr, std::string* failedAt = nullptr);
+                                                     std::string* whyNot = nullptr, std::string* failedAt = nullptr,
+                                                     bool* notFound = nullptr);
 
 // The same rules for a path a script is given to act on later: where the path
 // lies on the drive mounted at root, or nullopt when it may lie anywhere else.

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/base/PathParts.h"
+
 namespace vk::platform {
 namespace {
 
@@ -56,13 +58,8 @@ FileDescriptor FileDescriptor::openDirectory(const std::string& path) {
 }
 
 FileDescriptor FileDescriptor::openFolderOf(const std::string& path, std::string& name) {
-    const auto slash = path.find_last_of('/');
-    if (slash == std::string::npos) {
-        name = path;
-        return openDirectory(".");
-    }
-    name = path.substr(slash + 1);
-    return openDirectory(slash == 0 ? std::string("/") : path.substr(0, slash));
+    name = base::nameOfPath(path);
+    return openDirectory(base::folderOfPath(path));
 }
 
 FileDescriptor FileDescriptor::openAt(const std::string& name, int flags, mode_t mode) const {

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "InstallLayout.h"
+#include "platform/base/PathParts.h"
 
 namespace vk::platform {
 namespace {
@@ -20,12 +21,6 @@ ProgramFolder inFolder(const std::string& folder) {
     return {folder, folder + "/config.ini", folder + "/signatures.dat", folder + "/killers"};
 }
 
-std::string parentOf(const std::string& path) {
-    auto slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 // The installation prefix of a program installed into prefix/kInstallBinDir;
 // for any other folder, its parent.
 std::string installPrefix(const std::string& exeFolder) {
@@ -35,7 +30,7 @@ std::string installPrefix(const std::string& exeFolder) {
         std::string prefix = exeFolder.substr(0, exeFolder.size() - bin.size() - 1);
         return prefix.empty() ? "/" : prefix;
     }
-    return parentOf(exeFolder);
+    return base::folderOfPath(exeFolder);
 }
 
 std::string installedDataFolder(const std::string& exeFolder) {
@@ -51,7 +46,7 @@ std::string executableFolder() {
     char buf[4096];
     ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
     if (n <= 0) return ".";
-    return parentOf(std::string(buf, static_cast<std::size_t>(n)));
+    return base::folderOfPath(std::string_view(buf, static_cast<std::size_t>(n)));
 }
 
 ProgramFolder programFolder() {

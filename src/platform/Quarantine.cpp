@@ -134,7 +134,7 @@ Quarantine::Stored Quarantine::store(const platform::FileDescriptor& file, const
     struct stat st;
     if (!file.stat(st) || !S_ISREG(st.st_mode)) return {"", "not a regular file"};
     auto size = static_cast<std::uint64_t>(st.st_size);
-    if (size > sizeLimit_) return {"", "larger than the quarantine's size limit"};
+    if (size > sizeLimit_) return {"", "larger than the quarantine's size limit", true};
 
     std::error_code ec;
     std::filesystem::create_directories(folder_, ec);

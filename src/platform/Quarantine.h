@@ -36,8 +36,9 @@ public:
     };
 
     struct Stored {
-        std::string id;     // empty when nothing was stored
-        std::string error;  // why not
+        std::string id;         // empty when nothing was stored
+        std::string error;      // why not
+        bool tooLarge = false;  // over the size limit: the caller may delete without keeping
     };
     // Keeps the whole content of an open regular file.
     Stored store(const platform::FileDescriptor& file, const std::string& path, const std::string& detection);

@@ -106,9 +106,10 @@ std::optional<Target> parseTarget(std::string_view text, std::string* error) {
         return fail(t.path + " is not a Wine prefix (it has no system.reg)");
     if (t.kind == Target::Kind::Windows) {
         std::string whyNot, at;
+        bool notFound = false;
         const FileDescriptor root = FileDescriptor::openDirectory(t.path);
-        if (!root || !findEntryInsideDrive(root, "Windows/System32/config/SOFTWARE", &whyNot, &at)) {
-            if (root && whyNot != "not found")
+        if (!root || !findEntryInsideDrive(root, "Windows/System32/config/SOFTWARE", &whyNot, &at, &notFound)) {
+            if (root && !notFound)
                 return fail(t.path + "/" + at + " is refused: " + whyNot + " (nothing outside " + t.path + " is used)");
             return fail(t.path + " holds no Windows installation (no Windows/System32/config/SOFTWARE)");
         }

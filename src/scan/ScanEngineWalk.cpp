@@ -8,6 +8,7 @@
 
 #include "platform/FileSystem.h"
 #include "platform/FolderListing.h"
+#include "platform/base/PathParts.h"
 #include "scan/ScanEngine.h"
 #include "scan/ScanPipeline.h"
 
@@ -252,10 +253,8 @@ void ScanEngine::scanFilesIn(const FileDescriptor& folder, const std::string& pa
 }
 
 void ScanEngine::scanFile(const std::string& path) {
-    auto slash = path.rfind('/');
-    std::string folderPath = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    FileDescriptor folder = FileDescriptor::openDirectory(folderPath);
+    const std::string name(base::nameOfPath(path));
+    FileDescriptor folder = FileDescriptor::openDirectory(base::folderOfPath(path));
     if (!folder.valid() || name.empty()) {
         if (!loaded_) scanEntry(folder, name, path, nullptr);  // the 1027 report is owed all the same
         else if (folder.valid() || !isGone(errno)) notScanned(path, std::strerror(folder.valid() ? EISDIR : errno));

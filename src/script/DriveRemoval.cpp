@@ -8,6 +8,7 @@
 #include "platform/FileDescriptor.h"
 #include "platform/FileSystem.h"
 #include "platform/ProgramFolder.h"
+#include "platform/base/PathParts.h"
 
 namespace vk::script {
 
@@ -34,7 +35,7 @@ bool unlinkSame(const platform::FileDescriptor& folder, const std::string& name,
 }  // namespace
 
 RemovalKeeping removalKeepingFor(const std::string& scriptPath) {
-    std::string name = scriptPath.substr(scriptPath.rfind('/') + 1);
+    std::string name(base::nameOfPath(scriptPath));
     if (auto dot = name.rfind('.'); dot != std::string::npos && dot > 0) name.erase(dot);
     return {platform::configuredQuarantine(platform::programFolder().configIni), name};
 }
@@ -46,8 +47,13 @@ DriveRemoval removeInsideDrive(const std::string& root, std::string_view path, c
     platform::FileDescriptor rootFolder = platform::FileDescriptor::openDirectory(root);
     if (!rootFolder) return notRemoved("the drive cannot be opened");
     std::string whyNot;
-    auto entry = platform::findEntryInsideDrive(rootFolder, *relative, &whyNot);
-    if (!entry) return notRemoved(whyNot);
+    bool notFound = false;
+    auto entry = platform::findEntryInsideDrive(rootFolder, *relative, &whyNot, nullptr, &notFound);
+    if (!entry) {
+        DriveRemoval refused = notRemoved(whyNot);
+        refused.notFound = notFound;
+        return refused;
+    }
     if (betweenCheckAndAct) betweenCheckAndAct();
 
     struct stat st;
@@ -70,7 +76,7 @@ DriveRemoval removeInsideDrive(const std::string& root, std::string_view path, c
         auto stored = keeping.quarantine->store(file, onDisk, keeping.detection);
         storedId = stored.id;
         if (!stored.id.empty()) kept = "kept in the quarantine as " + stored.id;
-        else if (stored.error.starts_with("larger than")) kept = "deleted for good: too large for the quarantine";
+        else if (stored.tooLarge) kept = "deleted for good: too large for the quarantine";
         else return notRemoved("the quarantine cannot keep it: " + stored.error);
     } else {
         kept = "deleted for good: the quarantine is off";
@@ -89,15 +95,23 @@ DriveRemoval removeInsideDrive(const std::string& root, std::string_view path, c
 
 namespace vk::script {
 
-std::optional<DriveRemoval> removeOnRemovableDrive(const std::string& path, const RemovalKeeping& keeping) {
+std::optional<DriveRemoval> removeOnRemovableDrive(const std::string& path, const RemovalKeeping& keeping,
+                                                   const std::vector<std::string>& removableRoots) {
     if (path.empty() || path.front() != '/') return std::nullopt;
+    for (const std::string& root : removableRoots)
+        if (root != "/" && path.starts_with(root + "/")) return removeInsideDrive(root, path, keeping);
+    return std::nullopt;
+}
+
+std::vector<std::string> removableDriveRoots() {
+    std::vector<std::string> roots;
     for (const platform::Drive& drive : platform::FileSystem().drives()) {
         if (drive.type != platform::DriveType::Removable || drive.path.empty()) continue;
         std::string root = drive.path;
         while (root.size() > 1 && root.back() == '/') root.pop_back();
-        if (root != "/" && path.starts_with(root + "/")) return removeInsideDrive(root, path, keeping);
+        roots.push_back(std::move(root));
     }
-    return std::nullopt;
+    return roots;
 }
 
 }  // namespace vk::script

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/Quarantine.h"
 
@@ -27,6 +28,7 @@ struct DriveRemoval {
     // "kept in the quarantine as ID", "deleted for good: ...", "removed itself,
     // nothing followed" (not a regular file) or "not deleted: " and why.
     std::string outcome;
+    bool notFound = false;  // nothing of that name on the drive, which is no refusal
 };
 
 // Deletes the file that path names on the drive at root, found as
@@ -37,9 +39,16 @@ struct DriveRemoval {
 // in the quarantine before it goes; a symbolic link, FIFO, device or socket
 // is removed itself. Folders are never removed. betweenCheckAndAct runs after
 // the path was checked and before anything is removed (for tests).
-// The same for a path given whole: nullopt when it lies on no removable
-// drive (the caller deletes as it would anywhere else).
-std::optional<DriveRemoval> removeOnRemovableDrive(const std::string& path, const RemovalKeeping& keeping);
+// The same for a path given whole: nullopt when it lies on none of the
+// removable drives at removableRoots (the caller deletes as it would anywhere
+// else).
+std::optional<DriveRemoval> removeOnRemovableDrive(const std::string& path, const RemovalKeeping& keeping,
+                                                   const std::vector<std::string>& removableRoots);
+
+// The mount points of the removable drives as they are now, without a
+// trailing "/". Read once for a pass over many files; the next pass sees the
+// drives plugged in or pulled since.
+std::vector<std::string> removableDriveRoots();
 
 DriveRemoval removeInsideDrive(const std::string& root, std::string_view path, const RemovalKeeping& keeping,
                                const std::function<void()>& betweenCheckAndAct = {});

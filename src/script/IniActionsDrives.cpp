@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/FileDescriptor.h"
+#include "platform/base/PathParts.h"
 #include "script/ScriptFileOps.h"
 #include "script/ScriptIniEngine.h"
 
@@ -16,7 +17,6 @@ namespace {
 constexpr std::int32_t kAnyDriveType = 6;
 constexpr std::int32_t kNoSizeLimitMb = 2048;
 constexpr std::int64_t kMegabyte = 1048576;
-constexpr std::string_view kNotFound = "not deleted: not found";
 
 // The drive root joined with a name as the script wrote it.
 std::string rootJoin(const std::string& root, std::string_view name) {
@@ -27,8 +27,7 @@ std::string rootJoin(const std::string& root, std::string_view name) {
 }
 
 std::string extensionOf(const std::string& path) {
-    auto slash = path.rfind('/');
-    std::string_view name = std::string_view(path).substr(slash == std::string::npos ? 0 : slash + 1);
+    std::string_view name = base::nameOfPath(path);
     auto dot = name.rfind('.');
     return dot == std::string_view::npos ? std::string() : std::string(name.substr(dot + 1));
 }
@@ -66,7 +65,7 @@ void ScriptIniEngine::runDisinfectDrives() {
                 append("Deleting file: " + shown);
                 if (keep) {
                     DriveRemoval removal = removeInsideDrive(drive.path, name, keeping_);
-                    if (removal.outcome != kNotFound) append("  " + removal.outcome);
+                    if (!removal.notFound) append("  " + removal.outcome);
                     continue;
                 }
                 platform::ResolvedPath ambiguous;

@@ -6,6 +6,7 @@
 #include "platform/FileAttributes.h"
 #include "platform/FileDescriptor.h"
 #include "platform/Quarantine.h"
+#include "platform/base/PathParts.h"
 
 namespace vk::tools {
 namespace {
@@ -18,11 +19,9 @@ bool sameFile(const struct stat& st, const platform::FileId& identity) {
 
 bool deleteExecutable(const std::string& path, ExecutableIdentity identity, platform::Quarantine* quarantine) {
     if (!identity || path.empty()) return false;
-    auto slash = path.rfind('/');
-    std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::string name(base::nameOfPath(path));
     if (name.empty() || name == "." || name == "..") return false;
-    platform::FileDescriptor dir = platform::FileDescriptor::openDirectory(folder);
+    platform::FileDescriptor dir = platform::FileDescriptor::openDirectory(base::folderOfPath(path));
     if (!dir) return false;
     platform::FileDescriptor file = dir.openAt(name, O_RDONLY | O_NONBLOCK);
     struct stat st {};

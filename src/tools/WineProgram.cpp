@@ -12,6 +12,7 @@
 
 #include "platform/FileDescriptor.h"
 #include "platform/Target.h"
+#include "platform/base/PathParts.h"
 #include "platform/base/Text.h"
 
 namespace vk::tools {
@@ -19,11 +20,6 @@ namespace {
 
 bool isWineLoader(std::string_view name) {
     return name == "wine" || name == "wine64" || name == "wine-preloader" || name == "wine64-preloader";
-}
-
-std::string_view baseName(std::string_view path) {
-    const auto slash = path.rfind('/');
-    return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
 // One NUL-separated entry after another; a last one cut at the limit is dropped.
@@ -126,7 +122,7 @@ struct Claim {
 };
 
 std::optional<Claim> claimedProgram(const std::string& procDir, const std::string& exe) {
-    const std::string_view loader = baseName(exe);
+    const std::string_view loader = base::nameOfPath(exe);
     if (!loader.starts_with("wine")) return std::nullopt;
     const auto cmdline = readProcFile(procDir + "/cmdline");
     if (!cmdline) return std::nullopt;
@@ -134,7 +130,7 @@ std::optional<Claim> claimedProgram(const std::string& procDir, const std::strin
     const bool windowsProgram = argv0.size() > 4 && base::equalsNoCase(argv0.substr(argv0.size() - 4), ".exe");
     if (!isWineLoader(loader) && !windowsProgram) return std::nullopt;
     // The launcher itself, before it hands over to the loader, names no program yet.
-    if (argv0.empty() || isWineLoader(baseName(argv0))) return std::nullopt;
+    if (argv0.empty() || isWineLoader(base::nameOfPath(argv0))) return std::nullopt;
     if (argv0.starts_with("\\??\\") || argv0.starts_with("\\\\?\\")) argv0.erase(0, 4);
     if (argv0.empty()) return std::nullopt;
     Claim claim;
@@ -196,9 +192,9 @@ std::optional<WineProgram> wineProgram(const std::string& procDir, const std::st
             if (m.identity == *claimedIdentity) return confirmed(m);
     // Wine's own programs: the prefix holds a placeholder of the name, the
     // loader maps the built-in file of that name from Wine's library folder.
-    const std::string_view wanted = baseName(claimed->path);
+    const std::string_view wanted = base::nameOfPath(claimed->path);
     for (const Mapping& m : mapped)
-        if (base::equalsNoCase(baseName(m.path), wanted))
+        if (base::equalsNoCase(base::nameOfPath(m.path), wanted))
             if (auto program = confirmed(m)) return program;
     return std::nullopt;
 }

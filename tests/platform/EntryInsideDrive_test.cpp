@@ -4,6 +4,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/EntryInsideDrive.h"
 #include "support/TempDir.h"
@@ -37,7 +38,10 @@ TEST(EntryInsideDrive, NamesAreFoundAsWindowsWouldAndAmbiguityIsRefused) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         std::string whyNot;
-        auto entry = findEntryInsideDrive(root, c.path, &whyNot);
+        bool notFound = false;
+        auto entry = findEntryInsideDrive(root, c.path, &whyNot, nullptr, &notFound);
+        // Only a missing name counts as absent; every refusal is not.
+        EXPECT_EQ(notFound, std::string_view(c.whyNot) == "not found");
         if (*c.found) {
             ASSERT_TRUE(entry) << whyNot;
             EXPECT_EQ(entry->name, c.found);

@@ -91,5 +91,35 @@ TEST_F(DriveRemovalTest, LinksFifosAndSecondNamesOfFilesElsewhere) {
     ::chmod((dir / "outside/RECYCLER/x.vbs").c_str(), 0644);
 }
 
+TEST_F(DriveRemovalTest, OnlyANameMissingFromTheDriveIsNotFound) {
+    struct Case {
+        const char* path;
+        bool notFound;
+        const char* outcome;
+    };
+    const Case cases[] = {
+        {"RECYCLER/missing.vbs", true, "not deleted: not found"},
+        {"nowhere/x.vbs", true, "not deleted: not found"},
+        {"../outside/RECYCLER/x.vbs", false, "not deleted: a path that climbs out of its folder"},
+        {"/etc/passwd", false, "not deleted: not on the drive"},
+        {"RECYCLER", false, "not deleted: a folder"},
+    };
+    for (const Case& c : cases) {
+        DriveRemoval removal = removeInsideDrive(stick(), c.path, keeping);
+        EXPECT_FALSE(removal.removed) << c.path;
+        EXPECT_EQ(removal.notFound, c.notFound) << c.path;
+        EXPECT_EQ(removal.outcome, c.outcome) << c.path;
+    }
+}
+
+TEST_F(DriveRemovalTest, AFileTooLargeForTheQuarantineIsDeletedForGood) {
+    keeping.quarantine = std::make_shared<platform::Quarantine>((dir / "quarantine").string(), 4);
+    DriveRemoval removal = removeInsideDrive(stick(), "RECYCLER/x.vbs", keeping);
+    EXPECT_TRUE(removal.removed);
+    EXPECT_EQ(removal.outcome, "deleted for good: too large for the quarantine");
+    EXPECT_FALSE(fs::exists(dir / "stick/RECYCLER/x.vbs"));
+    EXPECT_TRUE(keeping.quarantine->list().empty());
+}
+
 }  // namespace
 }  // namespace vk::script

@@ -2,8 +2,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "script/Console.h"
 #include "script/host/ScriptHost.h"
@@ -241,6 +243,26 @@ TEST_F(FsoTest, DeletionsOnARemovableDriveAreKept) {
     }
     EXPECT_FALSE(fs::exists(dir / "disk/d.vbs"));
     EXPECT_EQ(out.find("d.vbs"), std::string::npos) << out;
+}
+
+// The drives are looked at again for every deletion call, so a stick plugged
+// in while the script runs is kept from then on.
+TEST_F(FsoTest, AStickPluggedInWhileTheScriptRunsIsSeenByTheNextDeletion) {
+    for (const char* name : {"stick/a.vbs", "stick/b.vbs", "stick/c.vbs"}) dir.write(name, name);
+    dir.write("drives.txt", "");
+    const std::string list = "@" + (dir / "drives.txt").string();
+    test::ScopedEnv env("VANDRELKAST_DRIVES", list.c_str());
+    auto quarantine = std::make_shared<platform::Quarantine>((dir / "quarantine").string(), 1 << 20);
+    host.keepRemovals({quarantine, "Cleaner"});
+    std::string out = run("fso.DeleteFile D & \"/stick/a.vbs\"\r\n"
+                          "Set f = fso.CreateTextFile(D & \"/drives.txt\", True)\r\n"
+                          "f.Write D & \"/stick|1|1\"\r\nf.Close\r\n"
+                          "fso.DeleteFile D & \"/stick/*.vbs\"");
+    std::vector<std::string> kept;
+    for (const auto& item : quarantine->list()) kept.push_back(fs::path(item.path).filename().string());
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(kept, (std::vector<std::string>{"b.vbs", "c.vbs"})) << out;
+    for (const char* name : {"a.vbs", "b.vbs", "c.vbs"}) EXPECT_FALSE(fs::exists(dir / "stick" / name)) << name;
 }
 
 }  // namespace

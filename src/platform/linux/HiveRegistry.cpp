@@ -77,9 +77,10 @@ HiveRegistry::HiveRegistry(std::string windowsRoot, std::string userName, Regist
     auto open = [&](const FileDescriptor& from, const std::string& fromPath, const std::string& relative,
                     const char* what) -> std::unique_ptr<HiveFile> {
         std::string whyNot, at;
-        auto entry = from ? findEntryInsideDrive(from, relative, &whyNot, &at) : std::nullopt;
+        bool notFound = false;
+        auto entry = from ? findEntryInsideDrive(from, relative, &whyNot, &at, &notFound) : std::nullopt;
         if (!entry) {
-            say(whyNot == "not found" || !from
+            say(notFound || !from
                     ? std::string("No ") + what + " hive was found under " + windowsRoot_ + "."
                     : std::string("No ") + what + " hive is read: " + joined(fromPath, at) + " is refused (" + whyNot +
                           ").");

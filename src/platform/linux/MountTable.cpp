@@ -10,6 +10,7 @@
 #include <optional>
 #include <sstream>
 
+#include "platform/base/PathParts.h"
 #include "platform/base/Text.h"
 
 namespace vk::platform::linux_ {
@@ -106,7 +107,7 @@ std::optional<DriveType> classifyMount(const MountEntry& entry) {
         if (entry.mountPoint == "/") return DriveType::Unknown;
         return std::nullopt;
     }
-    auto name = disk->substr(disk->find_last_of('/') + 1);
+    const std::string name(base::nameOfPath(*disk));
     if (name.rfind("sr", 0) == 0) return DriveType::CdRom;
     if (readSmallFile("/sys/block/" + name + "/removable") == "1" || disk->find("/usb") != std::string::npos)
         return DriveType::Removable;

@@ -17,6 +17,7 @@
 #include "platform/FileDescriptor.h"
 #include "platform/FileSystem.h"
 #include "platform/SpecialFolders.h"
+#include "platform/base/PathParts.h"
 #include "script/ScriptFileOps.h"
 #include "script/host/HostObjects.h"
 #include "script/vbs/DateTime.h"
@@ -46,10 +47,9 @@ bool optBool(CallArgs args, std::size_t i, bool fallback) {
 }
 
 std::string nameOf(const std::string& path) {
-    std::string p = path;
-    while (p.size() > 1 && p.back() == '/') p.pop_back();
-    auto slash = p.rfind('/');
-    return slash == std::string::npos ? p : p.substr(slash + 1);
+    std::string_view p = path;
+    while (p.size() > 1 && p.back() == '/') p.remove_suffix(1);
+    return std::string(base::nameOfPath(p));
 }
 
 std::string parentOf(std::string p) {
@@ -179,8 +179,8 @@ void deleteFolderTree(const std::string& p) {
 }
 
 // A removable drive's file goes to the quarantine first.
-bool deleteFile(const std::string& path) {
-    if (auto kept = hostargs::deleteOnRemovableDrive(path)) return kept->removed;
+bool deleteFile(const std::string& path, const std::vector<std::string>& removableRoots) {
+    if (auto kept = hostargs::deleteOnRemovableDrive(path, removableRoots)) return kept->removed;
     return clearAttributesAndDelete(path);
 }
 
@@ -293,7 +293,7 @@ Variant FileObject::invoke(std::string_view name, InvokeKind, CallArgs args) {
     }
     if (equalsNoCase(name, "Delete")) {
         if (!lexists(path_)) fail(vbs::err::FileNotFound);
-        if (!deleteFile(path_)) fail(vbs::err::PermissionDenied);
+        if (!deleteFile(path_, removableDriveRoots())) fail(vbs::err::PermissionDenied);
         return Variant();
     }
     if (equalsNoCase(name, "Copy")) {
@@ -533,8 +533,10 @@ Variant FileSystemObject::invoke(std::string_view name, InvokeKind, CallArgs arg
     if (equalsNoCase(name, "DeleteFile")) {
         auto files = matching(hostargs::path(args, 0), false);
         if (files.empty()) fail(vbs::err::FileNotFound);
+        // One look at the drives for the whole pattern, not one per file.
+        const std::vector<std::string> removableRoots = removableDriveRoots();
         for (const auto& f : files)
-            if (!deleteFile(f)) fail(vbs::err::PermissionDenied);
+            if (!deleteFile(f, removableRoots)) fail(vbs::err::PermissionDenied);
         return Variant();
     }
     if (equalsNoCase(name, "DeleteFolder")) {

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "checksum/Md5.h"
 #include "platform/EventPump.h"
@@ -140,8 +141,9 @@ private:
 const RemovalKeeping& removalKeeping();
 // Deletes a file of a removable drive through removeOnRemovableDrive and
 // names the outcome on the console ("PATH: kept in the quarantine as ID");
-// nullopt for a path on no removable drive.
-std::optional<DriveRemoval> deleteOnRemovableDrive(const std::string& path);
+// nullopt for a path on none of removableRoots (from removableDriveRoots).
+std::optional<DriveRemoval> deleteOnRemovableDrive(const std::string& path,
+                                                   const std::vector<std::string>& removableRoots);
 }  // namespace hostargs
 
 }  // namespace vk::script

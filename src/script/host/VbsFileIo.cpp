@@ -98,7 +98,8 @@ Variant VbsFileIo::invoke(std::string_view name, InvokeKind, CallArgs args) {
         if (equalsNoCase(name, "DeleteFile")) {
             std::string p = hostargs::path(args, 0);
             const EntryKind kind = platform::FileSystem().entryStatus(p).kind;
-            if (kind != EntryKind::Missing && kind != EntryKind::Folder && !hostargs::deleteOnRemovableDrive(p))
+            if (kind != EntryKind::Missing && kind != EntryKind::Folder &&
+                !hostargs::deleteOnRemovableDrive(p, removableDriveRoots()))
                 platform::FileDescriptor::unlink(p);
             return Variant();
         }

@@ -52,8 +52,9 @@ const RemovalKeeping& removalKeeping() {
     return t_keeping ? *t_keeping : none;
 }
 
-std::optional<DriveRemoval> deleteOnRemovableDrive(const std::string& path) {
-    auto removal = removeOnRemovableDrive(path, removalKeeping());
+std::optional<DriveRemoval> deleteOnRemovableDrive(const std::string& path,
+                                                   const std::vector<std::string>& removableRoots) {
+    auto removal = removeOnRemovableDrive(path, removalKeeping(), removableRoots);
     if (removal && t_pathNotices) t_pathNotices->appendLine(path + ": " + removal->outcome);
     return removal;
 }

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "platform/FileDescriptor.h"
 #include "platform/linux/WineRegistryFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -20,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::ofstream out(file, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     }
-    vk::platform::WineRegistryFile reg(file.string(), false);
+    const auto prefix = vk::platform::FileDescriptor::openDirectory(folder.string());
+    vk::platform::WineRegistryFile reg(prefix, "system.reg", "system.reg", false);
     // Walk the tree breadth-first, reading every value.
     std::vector<vk::platform::RegistryTree::Node> queue{reg.root()};
     for (std::size_t i = 0; i < queue.size() && i < 100000; ++i) {
@@ -28,13 +30,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (const auto& name : reg.childNames(queue[i]))
             if (auto c = reg.child(queue[i], name)) queue.push_back(*c);
     }
-    // A change and the text it would write must hold together too.
+    // Changes and the text they would write must hold together too: a key
+    // made, one deleted and made again under its other case, a value set.
     if (reg.loaded() && queue.size() > 1) {
         reg.setValue(queue[1], {"fuzz", 1, std::string("v\0", 2)});
+        if (auto made = reg.addChild(queue[1], "Fuzz")) {
+            reg.deleteChild(*made);
+            (void)reg.addChild(queue[1], "FUZZ");
+        }
+        for (std::size_t i = queue.size(); i-- > 1 && i + 8 > queue.size();)
+            if (reg.childNames(queue[i]).empty()) reg.deleteChild(queue[i]);
         std::string text = reg.text();
-        vk::platform::WineRegistryFile again(file.string(), true);
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+        vk::platform::WineRegistryFile again(prefix, "system.reg", "system.reg", true);
         (void)again.loaded();
-        (void)text;
     }
     return 0;
 }

@@ -63,7 +63,7 @@ bool setFileAttributes(int fd, std::uint32_t attributes) {
 }
 
 bool setFileAttributesAt(int dirFd, const std::string& name, std::uint32_t attributes) {
-    FileDescriptor fd(::openat(dirFd, name.c_str(), kOpenEntry));
+    const FileDescriptor fd = FileDescriptor::openEntryAt(dirFd, name, kOpenEntry);
     return fd && setFileAttributes(fd.get(), attributes);
 }
 
@@ -78,7 +78,7 @@ std::optional<std::uint32_t> fileAttributes(int fd) {
 }
 
 std::optional<std::uint32_t> fileAttributesAt(int dirFd, const std::string& name) {
-    FileDescriptor fd(::openat(dirFd, name.c_str(), kOpenEntry));
+    const FileDescriptor fd = FileDescriptor::openEntryAt(dirFd, name, kOpenEntry);
     if (!fd) return std::nullopt;
     return fileAttributes(fd.get());
 }

@@ -1,5 +1,7 @@
 #include "platform/FileDescriptor.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -63,7 +65,39 @@ FileDescriptor FileDescriptor::openFolderOf(const std::string& path, std::string
 }
 
 FileDescriptor FileDescriptor::openAt(const std::string& name, int flags, mode_t mode) const {
-    return FileDescriptor(::openat(fd_, name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, mode));
+    return openEntryAt(fd_, name, flags, mode);
+}
+
+FileDescriptor FileDescriptor::openEntryAt(int folder, const std::string& name, int flags, mode_t mode) {
+    constexpr int kAlways = O_NOFOLLOW | O_CLOEXEC | O_NOCTTY;
+    // Made exclusively: nothing that exists is opened.
+    if ((flags & O_CREAT) && (flags & O_EXCL)) return FileDescriptor(::openat(folder, name.c_str(), flags | kAlways, mode));
+    FileDescriptor entry(::openat(folder, name.c_str(), O_PATH | (flags & O_DIRECTORY) | kAlways));
+    if (!entry) {
+        if (errno == ENOENT && (flags & O_CREAT)) return FileDescriptor(::openat(folder, name.c_str(), flags | kAlways, mode));
+        return entry;
+    }
+    struct stat st {};
+    if (!entry.stat(st)) return FileDescriptor();
+    if (S_ISLNK(st.st_mode)) {
+        errno = ELOOP;
+        return FileDescriptor();
+    }
+    if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return entry;
+    // That very entry, opened as asked, whatever its name holds by now.
+    char self[40];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", entry.get());
+    const int reopen = (flags & ~(O_NOFOLLOW | O_CREAT | O_EXCL)) | O_CLOEXEC | O_NOCTTY;
+    FileDescriptor opened(::open(self, reopen, mode));
+    if (opened || errno != ENOENT) return opened;
+    // No /proc (a bare chroot): by name again, and it must be the entry looked at.
+    opened = FileDescriptor(::openat(folder, name.c_str(), reopen | O_NOFOLLOW));
+    struct stat now {};
+    if (opened && (!opened.stat(now) || now.st_dev != st.st_dev || now.st_ino != st.st_ino)) {
+        errno = ENOENT;
+        return FileDescriptor();
+    }
+    return opened;
 }
 
 FileDescriptor FileDescriptor::openDirectoryAt(const std::string& name) const {

@@ -43,7 +43,12 @@ public:
     static FileDescriptor openFolderOf(const std::string& path, std::string& name);
 
     // An entry of this directory; the name itself is never followed as a link.
+    // Only a file or a folder is opened: for anything else (a FIFO, a device,
+    // a socket) the descriptor is path-only, enough to stat it and no more,
+    // since opening a device can act (a tape rewinds, a watchdog starts).
     FileDescriptor openAt(const std::string& name, int flags, mode_t mode = 0644) const;
+    // The same relative to any folder descriptor (AT_FDCWD included).
+    static FileDescriptor openEntryAt(int folder, const std::string& name, int flags, mode_t mode = 0644);
     FileDescriptor openDirectoryAt(const std::string& name) const;
     // A regular file of this directory, opened without blocking (a FIFO or a
     // device there could stall the reader for ever) and without following a

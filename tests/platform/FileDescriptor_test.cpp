@@ -2,14 +2,17 @@
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
+#include <functional>
 #include <filesystem>
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "support/TempDir.h"
 
@@ -131,6 +134,61 @@ TEST(FileDescriptor, OpenAtNeverFollowsALinkInTheLastName) {
     ASSERT_TRUE(target.stat(st));
     EXPECT_TRUE(S_ISREG(st.st_mode));
     EXPECT_EQ(st.st_size, 6);
+}
+
+// A FIFO stands for a device here: a writer's non-blocking open succeeds only
+// while a reader has it open, so it shows whether anything really opened it.
+// Files and folders open as asked; anything else only to be looked at.
+TEST(FileDescriptor, OnlyFilesAndFoldersAreOpened) {
+    TempDir dir;
+    dir.write("file.txt", "text");
+    fs::create_directory(dir / "folder");
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    auto root = FileDescriptor::openDirectory(dir.str());
+    ASSERT_TRUE(root);
+    const auto writerGetsIn = [&] {
+        FileDescriptor writer = FileDescriptor::open((dir / "fifo").string(), O_WRONLY | O_NONBLOCK);
+        return writer.valid();
+    };
+
+    struct Case {
+        const char* what;
+        std::function<FileDescriptor()> open;
+    };
+    const std::vector<Case> cases = {
+        {"openAt", [&] { return root.openAt("fifo", O_RDONLY | O_NONBLOCK); }},
+        {"openAt for writing", [&] { return root.openAt("fifo", O_RDWR | O_NONBLOCK); }},
+        {"openAt with O_CREAT", [&] { return root.openAt("fifo", O_RDONLY | O_CREAT | O_NONBLOCK); }},
+        {"openRegularAt", [&] { return root.openRegularAt("fifo", O_RDONLY); }},
+        {"openEntryAt from the working folder", [&] {
+             return FileDescriptor::openEntryAt(AT_FDCWD, (dir / "fifo").string(), O_RDONLY | O_NONBLOCK);
+         }},
+    };
+    for (const Case& c : cases) {
+        const FileDescriptor held = c.open();
+        struct stat st {};
+        if (held) {
+            ASSERT_TRUE(held.stat(st)) << c.what;
+            EXPECT_TRUE(S_ISFIFO(st.st_mode)) << c.what;
+            char byte;
+            EXPECT_LT(::read(held.get(), &byte, 1), 0) << c.what;
+        }
+        EXPECT_FALSE(writerGetsIn()) << c.what << ": the FIFO was opened";
+    }
+
+    auto file = root.openAt("file.txt", O_RDWR);
+    ASSERT_TRUE(file);
+    char text[8] = {};
+    EXPECT_EQ(file.readFully(text, sizeof text), 4);
+    EXPECT_EQ(::pwrite(file.get(), "T", 1, 0), 1);
+    EXPECT_EQ(readFile(dir / "file.txt"), "Text");
+    auto folder = root.openAt("folder", O_RDONLY | O_DIRECTORY);
+    ASSERT_TRUE(folder);
+    EXPECT_TRUE(folder.openAt("made", O_WRONLY | O_CREAT, 0600));
+    EXPECT_TRUE(fs::is_regular_file(dir / "folder" / "made"));
+    EXPECT_FALSE(root.openAt("file.txt", O_RDONLY | O_DIRECTORY));
+    EXPECT_FALSE(root.openAt("file.txt", O_WRONLY | O_CREAT | O_EXCL, 0600));
+    EXPECT_EQ(errno, EEXIST);
 }
 
 TEST(FileDescriptor, SameFileByDeviceAndInode) {

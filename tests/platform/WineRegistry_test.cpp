@@ -243,6 +243,38 @@ TEST_F(WinePrefix, ManySiblingsAreFoundInAnyCaseOnlyWhileTheyExist) {
     EXPECT_EQ(file.childNames(*many).size(), 5000u - 1667u + 1u);
 }
 
+// HKEY_CLASSES_ROOT merges the user's classes over the machine's: each name
+// once in any case, and a listing follows a change made between two calls.
+TEST_F(WinePrefix, MergedClassesListEachNameOnceAndFollowChanges) {
+    WineRegistry wine(prefix.string(), &messages);
+    const auto make = [&](RegHandle root, const char* key) {
+        RegHandle h = 0;
+        ASSERT_EQ(wine.createKey(root, key, kKeyAllAccess, h), kErrorSuccess) << key;
+        wine.closeKey(h);
+    };
+    make(kHkeyCurrentUser, "Software\\Classes\\UserOnly");
+    make(kHkeyLocalMachine, "Software\\Classes\\MachineOnly");
+    make(kHkeyLocalMachine, "Software\\Classes\\USERONLY");
+    RegHandle classes = 0;
+    ASSERT_EQ(wine.openKey(kHkeyClassesRoot, "", kKeyRead, classes), kErrorSuccess);
+    const auto list = [&] {
+        std::vector<std::string> names;
+        std::string name;
+        for (std::uint32_t i = 0; wine.enumKey(classes, i, name) == kErrorSuccess; ++i) names.push_back(name);
+        return names;
+    };
+    using Names = std::vector<std::string>;
+    EXPECT_EQ(list(), (Names{".vbs", "UserOnly", "MachineOnly"}));
+    std::string first;
+    ASSERT_EQ(wine.enumKey(classes, 0, first), kErrorSuccess);
+    ASSERT_EQ(wine.deleteKey(kHkeyCurrentUser, "Software\\Classes\\UserOnly"), kErrorSuccess);
+    std::string second;
+    ASSERT_EQ(wine.enumKey(classes, 1, second), kErrorSuccess);
+    EXPECT_EQ(second, "MachineOnly");  // the machine's USERONLY now stands where the user's was
+    EXPECT_EQ(list(), (Names{".vbs", "MachineOnly", "USERONLY"}));
+    wine.closeKey(classes);
+}
+
 TEST_F(WinePrefix, ARunningWineserverMakesTheRegistryReadOnly) {
     const std::string server = wineServerFolders(prefix.string()).front();
     fs::create_directories(server);

@@ -251,8 +251,12 @@ std::string Quarantine::restore(const std::string& id) {
     std::string key;
     if (!readItem(id, item, key)) return "no quarantined file " + id;
     platform::FileDescriptor dir = platform::FileDescriptor::openDirectory(folder_);
-    platform::FileDescriptor data = dir.valid() ? dir.openAt(id + kDataSuffix, O_RDONLY) : platform::FileDescriptor();
-    if (!data.valid()) return folder_ + "/" + id + kDataSuffix + ": " + errorText(errno);
+    // Anyone who could write the folder may have put a FIFO or a link there.
+    std::string whyNot;
+    platform::FileDescriptor data =
+        dir.valid() ? dir.openRegularAt(id + kDataSuffix, O_RDONLY, &whyNot) : platform::FileDescriptor();
+    if (!data.valid())
+        return folder_ + "/" + id + kDataSuffix + ": " + (dir.valid() ? whyNot : errorText(errno));
 
     std::filesystem::path target(item.path);
     platform::FileDescriptor parent = platform::FileDescriptor::openDirectory(target.parent_path().string());

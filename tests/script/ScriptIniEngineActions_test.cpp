@@ -574,6 +574,39 @@ TEST_F(ScriptIniEngineDrives, ScanDeletesFilesWithTheThreatDigest) {
     }
 }
 
+// The worm swaps a scanned folder for a link between the digest and the delete:
+// the delete walks from the drive's root and never leaves it.
+TEST_F(ScriptIniEngineDrives, AFolderSwappedForALinkAfterTheDigestKeepsTheDeleteOnTheDrive) {
+    auto drive = top / "usb";
+    const std::string evil = "the worm again";
+    fs::create_directories(drive / "sub");
+    fs::create_directories(top / "outside");
+    std::ofstream(drive / "sub" / "x.exe") << evil;
+    std::ofstream(top / "outside" / "x.exe") << "precious";
+    setDrives(drive.string() + "|1|1");
+    struct Swap final : ConsoleListener {
+        fs::path drive, outside;
+        bool done = false;
+        void lineAppended(std::string_view line, bool) override {
+            if (done || !line.ends_with(" << Threat detected and neutralized!")) return;
+            done = true;
+            fs::rename(drive / "sub", drive / "sub.moved");
+            fs::create_directory_symlink(outside, drive / "sub");
+        }
+    } swap;
+    swap.drive = drive;
+    swap.outside = top / "outside";
+    EngineHarness h;
+    h.console.addListener(&swap);
+    h.run("[Main]\r\nDoDisinfectDrives=1\r\n[DisinfectDrives]\r\nDisinfectDriveType=1\r\nRunScan=1\r\n"
+          "ScanRecurseDir=1\r\nThreatMD5Signature=" + md5Of(evil) + "\r\n");
+    h.console.removeListener(&swap);
+    ASSERT_TRUE(swap.done) << h.console.text();
+    EXPECT_EQ(test::readFile(top / "outside" / "x.exe"), "precious");
+    EXPECT_TRUE(fs::exists(drive / "sub.moved" / "x.exe"));
+    EXPECT_TRUE(h.hasLine("  not deleted")) << h.console.text();
+}
+
 TEST_F(ScriptIniEngineDrives, LowerCaseThreatDigestOrEmptyDigestNeverMatches) {
     auto drive = top / "usb";
     const std::string evil = "worm bytes";

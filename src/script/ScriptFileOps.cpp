@@ -39,6 +39,9 @@ std::string ambiguousPathNotice(std::string_view written, const platform::Resolv
 
 bool clearAttributesAndDelete(const std::string& path) {
     if (path.empty() || path.find('\0') != std::string::npos) return false;
+    // On a hostile tree a folder on the way may be a link to anywhere.
+    if (auto root = platform::currentDriveLetters().linkFreeRootOf(path))
+        return clearAttributesAndDeleteInRoot(*root, std::string_view(path).substr(root->size()));
     std::string name;
     const auto dir = platform::FileDescriptor::openFolderOf(path, name);
     if (!dir) return false;

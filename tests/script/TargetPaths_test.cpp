@@ -134,6 +134,34 @@ TEST_P(TargetPaths, ScriptsDeleteWindowsPathsInsideTheTarget) {
     EXPECT_EQ(resolveWindowsPath("C:\\windows\\SYSTEM32\\evil.exe").path, local.string());
 }
 
+// Whoever infected an offline disk made its links: a folder there that leads
+// elsewhere is no way for a delete. (A prefix's links are Wine's own.)
+TEST_P(TargetPaths, DeletesOnAWindowsRootFollowNoLinkOutOfIt) {
+    if (GetParam() == Target::Kind::Wine) GTEST_SKIP() << "a prefix's links are followed as Wine follows them";
+    const fs::path outside = dir.write("outside/worm.exe", "precious");
+    fs::create_directories(tree_->systemDrive / "Program Files");
+    fs::create_directory_symlink(outside.parent_path(), tree_->systemDrive / "Program Files" / "Worm");
+    {
+        ActiveTarget active(tree_->target, nullptr);
+        vk::script::testing::EngineHarness h;
+        h.run("[Main]\r\nDoManageFiles=1\r\n[ManageFiles]\r\nDeleteFileCount=1\r\n"
+              "DeleteFile1=C:\\Program Files\\Worm\\worm.exe\r\n");
+        EXPECT_TRUE(h.hasLine("Deleting file: C:\\Program Files\\Worm\\worm.exe")) << h.console.text();
+        vk::script::Console console;
+        vk::script::ScriptHost host{console};
+        auto r = host.runScript(
+            "On Error Resume Next\nCreateObject(\"Scripting.FileSystemObject\").DeleteFile \"C:\\Program Files\\Worm\\worm.exe\"");
+        EXPECT_TRUE(r.ok) << r.description;
+        // The same name reached without a link still goes.
+        const fs::path own = tree_->systemDrive / "Program Files" / "Own" / "worm.exe";
+        dir.write(own.lexically_relative(dir.path()).string(), "MZ");
+        h.run("[Main]\r\nDoManageFiles=1\r\n[ManageFiles]\r\nDeleteFileCount=1\r\n"
+              "DeleteFile1=C:\\program files\\OWN\\worm.exe\r\n");
+        EXPECT_FALSE(fs::exists(own));
+    }
+    EXPECT_EQ(vk::test::readFile(outside), "precious");
+}
+
 TEST_P(TargetPaths, SpecialFoldersAreThoseOfTheTargetsUser) {
     const fs::path profile = tree_->profile;
     {

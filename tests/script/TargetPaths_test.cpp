@@ -150,7 +150,8 @@ TEST_P(TargetPaths, DeletesOnAWindowsRootFollowNoLinkOutOfIt) {
         vk::script::Console console;
         vk::script::ScriptHost host{console};
         auto r = host.runScript(
-            "On Error Resume Next\nCreateObject(\"Scripting.FileSystemObject\").DeleteFile \"C:\\Program Files\\Worm\\worm.exe\"");
+            "On Error Resume Next\nCreateObject(\"Scripting.FileSystemObject\").DeleteFile \"C:\\Program Files\\Worm\\worm.exe\"\n"
+            "FileIO.DeleteFile \"C:\\Program Files\\Worm\\worm.exe\"");
         EXPECT_TRUE(r.ok) << r.description;
         // The same name reached without a link still goes.
         const fs::path own = tree_->systemDrive / "Program Files" / "Own" / "worm.exe";

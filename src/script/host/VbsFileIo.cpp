@@ -14,6 +14,7 @@
 #include "platform/RuntimeError.h"
 #include "platform/SpecialFolders.h"
 #include "script/IniFile.h"
+#include "script/ScriptFileOps.h"
 #include "script/SpecialPaths.h"
 #include "script/host/HostObjects.h"
 #include "script/vbs/Text.h"
@@ -100,7 +101,7 @@ Variant VbsFileIo::invoke(std::string_view name, InvokeKind, CallArgs args) {
             const EntryKind kind = platform::FileSystem().entryStatus(p).kind;
             if (kind != EntryKind::Missing && kind != EntryKind::Folder &&
                 !hostargs::deleteOnRemovableDrive(p, removableDriveRoots()))
-                platform::FileDescriptor::unlink(p);
+                clearAttributesAndDelete(p);
             return Variant();
         }
         if (equalsNoCase(name, "SetAttributes")) {

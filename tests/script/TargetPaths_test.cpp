@@ -163,6 +163,29 @@ TEST_P(TargetPaths, DeletesOnAWindowsRootFollowNoLinkOutOfIt) {
     EXPECT_EQ(vk::test::readFile(outside), "precious");
 }
 
+// system.ini's shell= is what removal scripts repair: on an offline disk the
+// file, or a folder on its way, may be a link to a file of this computer.
+TEST_P(TargetPaths, IniWritesOnAWindowsRootFollowNoLinkOutOfIt) {
+    if (GetParam() == Target::Kind::Wine) GTEST_SKIP() << "a prefix's links are followed as Wine follows them";
+    const fs::path outside = dir.write("outside/precious.ini", "[boot]\r\nshell=mine\r\n");
+    const fs::path windows = tree_->systemDrive / "Windows";
+    fs::create_symlink(outside, windows / "system.ini");
+    fs::create_directory_symlink(outside.parent_path(), tree_->systemDrive / "Worm");
+    {
+        ActiveTarget active(tree_->target, nullptr);
+        vk::script::Console console;
+        vk::script::ScriptHost host{console};
+        auto r = host.runScript("FileIO.WriteINI \"C:\\Windows\\system.ini\", \"boot\", \"shell\", \"Explorer.exe\"\n"
+                                "FileIO.WriteINI \"C:\\Worm\\new.ini\", \"a\", \"b\", \"c\"\n"
+                                "FileIO.WriteINI \"C:\\WINDOWS\\win.ini\", \"windows\", \"load\", \"\"");
+        EXPECT_TRUE(r.ok) << r.description;
+    }
+    EXPECT_EQ(vk::test::readFile(outside), "[boot]\r\nshell=mine\r\n");
+    EXPECT_FALSE(fs::exists(outside.parent_path() / "new.ini"));
+    EXPECT_TRUE(fs::is_symlink(windows / "system.ini"));
+    EXPECT_NE(vk::test::readFile(windows / "win.ini").find("load="), std::string::npos);
+}
+
 TEST_P(TargetPaths, SpecialFoldersAreThoseOfTheTargetsUser) {
     const fs::path profile = tree_->profile;
     {

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "platform/EntryInsideDrive.h"
 #include "platform/FileAttributes.h"
 #include "platform/FileDescriptor.h"
 
@@ -35,6 +36,12 @@ std::string ambiguousPathNotice(std::string_view written, const platform::Resolv
     text += platform::joinCandidates(resolved.candidates);
     text += ", names that differ only in letter case)";
     return text;
+}
+
+std::optional<std::string> pathToActOn(const std::string& path) {
+    const auto root = platform::currentDriveLetters().linkFreeRootOf(path);
+    if (!root || path.size() <= root->size()) return path;
+    return platform::pathInsideDrive(*root, path);
 }
 
 bool clearAttributesAndDelete(const std::string& path) {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -161,6 +162,66 @@ TEST_P(TargetPaths, DeletesOnAWindowsRootFollowNoLinkOutOfIt) {
         EXPECT_FALSE(fs::exists(own));
     }
     EXPECT_EQ(vk::test::readFile(outside), "precious");
+}
+
+// Every file and folder below root with its mode and bytes, to see that nothing changed.
+std::string treeSnapshot(const fs::path& root) {
+    std::string out;
+    for (const auto& e : fs::recursive_directory_iterator(root)) {
+        struct stat st {};
+        ::lstat(e.path().c_str(), &st);
+        out += e.path().lexically_relative(root).string() + " " + std::to_string(st.st_mode) + "\n";
+        if (S_ISREG(st.st_mode)) out += vk::test::readFile(e.path()) + "\n";
+    }
+    return out;
+}
+
+TEST_P(TargetPaths, FileObjectsOnAWindowsRootFollowNoLinkOutOfIt) {
+    if (GetParam() == Target::Kind::Wine) GTEST_SKIP() << "a prefix's links are followed as Wine follows them";
+    const fs::path outside = dir.write("outside/worm.exe", "precious");
+    dir.write("outside/sub/keep.txt", "mine");
+    const fs::path root = tree_->systemDrive;
+    fs::create_directory_symlink(outside.parent_path(), root / "Worm");
+    fs::create_symlink(outside, root / "Windows" / "evil.ini");
+    dir.write((root / "Windows" / "win.ini").lexically_relative(dir.path()).string(), "[windows]\r\n");
+    dir.write((root / "Own" / "sub" / "x.txt").lexically_relative(dir.path()).string(), "x");
+    const std::string before = treeSnapshot(outside.parent_path());
+    const char* actions[] = {
+        "fso.DeleteFolder \"C:\\Worm\\sub\"",
+        "fso.CreateTextFile(\"C:\\Worm\\new.txt\").Write \"x\"",
+        "fso.CreateTextFile(\"C:\\Windows\\evil.ini\", True).Write \"x\"",
+        "fso.OpenTextFile(\"C:\\Windows\\evil.ini\", 8).Write \"x\"",
+        "fso.CopyFile \"C:\\Windows\\win.ini\", \"C:\\Worm\\copied.ini\"",
+        "fso.CopyFile \"C:\\Worm\\worm.exe\", \"C:\\Windows\\stolen.exe\"",
+        "fso.MoveFile \"C:\\Worm\\worm.exe\", \"C:\\Windows\\moved.exe\"",
+        "fso.CreateFolder \"C:\\Worm\\made\"",
+        "FileIO.CopyFile \"C:\\Windows\\win.ini\", \"C:\\Worm\\c2.ini\"",
+        "FileIO.CopyFile \"C:\\Worm\\worm.exe\", \"C:\\Windows\\stolen2.exe\"",
+        "FileIO.MoveFile \"C:\\Worm\\worm.exe\", \"C:\\Windows\\m2.exe\"",
+        "FileIO.SetAttributes \"C:\\Worm\\worm.exe\", 1",
+    };
+    {
+        ActiveTarget active(tree_->target, nullptr);
+        for (const char* action : actions) {
+            vk::script::Console console;
+            vk::script::ScriptHost host{console};
+            auto r = host.runScript(std::string("On Error Resume Next\nSet fso = CreateObject(\"Scripting.FileSystemObject\")\n") +
+                                    action);
+            EXPECT_TRUE(r.ok) << action << ": " << r.description;
+            EXPECT_EQ(treeSnapshot(outside.parent_path()), before) << action;
+        }
+        // The disk's own folders are treated as before.
+        vk::script::Console console;
+        vk::script::ScriptHost host{console};
+        auto r = host.runScript("CreateObject(\"Scripting.FileSystemObject\").DeleteFolder \"C:\\own\\SUB\"");
+        EXPECT_TRUE(r.ok) << r.description;
+        EXPECT_FALSE(fs::exists(root / "Own" / "sub"));
+    }
+    EXPECT_FALSE(fs::exists(root / "Windows" / "stolen.exe"));
+    EXPECT_FALSE(fs::exists(root / "Windows" / "stolen2.exe"));
+    EXPECT_FALSE(fs::exists(root / "Windows" / "moved.exe"));
+    EXPECT_FALSE(fs::exists(root / "Windows" / "m2.exe"));
+    EXPECT_TRUE(fs::is_symlink(root / "Windows" / "evil.ini"));
 }
 
 // system.ini's shell= is what removal scripts repair: on an offline disk the

@@ -16,8 +16,8 @@ bool deleteAt(const platform::FileDescriptor& dir, const std::string& name) {
     struct stat st {};
     if (!dir.statAt(name, st)) return false;
     if (S_ISDIR(st.st_mode)) return false;
-    // Failure is fine: the delete may still work.
-    if (S_ISREG(st.st_mode)) (void)platform::setFileAttributesAt(dir.get(), name, platform::kAttrNormal);
+    // Failure is fine: the delete may still work. A hard link's other names keep the attributes.
+    if (S_ISREG(st.st_mode) && st.st_nlink == 1) (void)platform::setFileAttributesAt(dir.get(), name, platform::kAttrNormal);
     return dir.unlinkAt(name);
 }
 

@@ -435,6 +435,22 @@ protected:
     std::optional<test::ScopedEnv> drives_;
 };
 
+TEST_F(ScriptIniEngineDrives, DeletingAHardLinkLeavesTheOtherNamesModeAlone) {
+    auto drive = top / "disk";
+    fs::create_directories(drive);
+    std::ofstream(drive / "autorun.inf") << "[autorun]";
+    ASSERT_EQ(::chmod((drive / "autorun.inf").c_str(), 0444), 0);
+    ASSERT_EQ(::link((drive / "autorun.inf").c_str(), (top / "elsewhere.inf").c_str()), 0);
+    setDrives(drive.string() + "|2|1");
+    EngineHarness h;
+    h.run("[Main]\r\nDoDisinfectDrives=1\r\n[DisinfectDrives]\r\nDisinfectDriveType=2\r\n"
+          "DeleteFileCount=1\r\nDeleteFile1=autorun.inf\r\n");
+    EXPECT_FALSE(fs::exists(drive / "autorun.inf"));
+    struct stat st {};
+    ASSERT_EQ(::stat((top / "elsewhere.inf").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0444u);
+}
+
 TEST_F(ScriptIniEngineDrives, DeletesRootNamesOnTreatedDrivesOnly) {
     auto removable = top / "usb";
     auto fixed = top / "disk";

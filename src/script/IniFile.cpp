@@ -2,7 +2,7 @@
 
 #include "platform/EntryInsideDrive.h"
 #include "platform/IniProfile.h"
-#include "platform/WindowsPath.h"
+#include "script/ScriptFileOps.h"
 
 namespace vk::script {
 
@@ -13,8 +13,8 @@ std::string getIniString(const std::string& file, std::string_view section, std:
 
 bool writeIniString(const std::string& file, std::string_view section, std::string_view key,
                     std::string_view value) {
-    // On a Windows root a link on the way or at the file itself could lead the write off the disk.
-    if (auto root = platform::currentDriveLetters().linkFreeRootOf(file)) {
+    // On a stick or a Windows root a link on the way or at the file itself could lead the write off it.
+    if (auto root = linkFreeRootOf(file)) {
         const auto inside = platform::pathInsideDrive(*root, file);
         return inside && platform::writeProfileString(*inside, section, key, value, false);
     }

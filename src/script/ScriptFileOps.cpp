@@ -7,6 +7,7 @@
 #include "platform/EntryInsideDrive.h"
 #include "platform/FileAttributes.h"
 #include "platform/FileDescriptor.h"
+#include "script/DriveRemoval.h"
 
 namespace vk::script {
 namespace {
@@ -38,8 +39,16 @@ std::string ambiguousPathNotice(std::string_view written, const platform::Resolv
     return text;
 }
 
+std::optional<std::string> linkFreeRootOf(const std::string& path) {
+    if (auto root = platform::currentDriveLetters().linkFreeRootOf(path)) return root;
+    if (path.empty() || path.front() != '/') return std::nullopt;
+    for (const std::string& root : removableDriveRoots())
+        if (root != "/" && path.starts_with(root + "/")) return root;
+    return std::nullopt;
+}
+
 std::optional<std::string> pathToActOn(const std::string& path) {
-    const auto root = platform::currentDriveLetters().linkFreeRootOf(path);
+    const auto root = linkFreeRootOf(path);
     if (!root || path.size() <= root->size()) return path;
     return platform::pathInsideDrive(*root, path);
 }
@@ -47,7 +56,7 @@ std::optional<std::string> pathToActOn(const std::string& path) {
 bool clearAttributesAndDelete(const std::string& path) {
     if (path.empty() || path.find('\0') != std::string::npos) return false;
     // On a hostile tree a folder on the way may be a link to anywhere.
-    if (auto root = platform::currentDriveLetters().linkFreeRootOf(path))
+    if (auto root = linkFreeRootOf(path))
         return clearAttributesAndDeleteInRoot(*root, std::string_view(path).substr(root->size()));
     std::string name;
     const auto dir = platform::FileDescriptor::openFolderOf(path, name);

@@ -112,7 +112,7 @@ std::int32_t attributesOf(const std::string& p) {
 // peer, and Windows refuses device names the same way.
 [[noreturn]] void failNotRegular() { throw vbs::ScriptError(vbs::err::BadFileNameOrNumber); }
 
-// On an offline Windows disk a link on the way could lead the action off the disk.
+// On a stick or an offline Windows disk a link on the way could lead the action off it.
 std::string actOn(const std::string& path) {
     auto at = pathToActOn(path);
     if (!at) fail(vbs::err::PathNotFound);
@@ -444,8 +444,8 @@ Variant openText(const std::string& pathArg, Mode mode, bool create, bool overwr
     const EntryKind kind = entryKind(path);
     const bool exists = kind != EntryKind::Missing;
     if (kind == EntryKind::Special) failNotRegular();
-    // On an offline Windows disk a link leads anywhere: it is neither read nor written through.
-    if (kind == EntryKind::Link && platform::currentDriveLetters().linkFreeRootOf(path)) fail(vbs::err::PermissionDenied);
+    // On a stick or an offline Windows disk a link leads anywhere: it is neither read nor written through.
+    if (kind == EntryKind::Link && linkFreeRootOf(path)) fail(vbs::err::PermissionDenied);
     if (!exists && !create) fail(vbs::err::FileNotFound);
     if (!exists && !parent.empty() && !isDir(parent)) fail(vbs::err::PathNotFound);
     if (mode == Mode::Read) {

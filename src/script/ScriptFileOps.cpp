@@ -41,10 +41,7 @@ std::string ambiguousPathNotice(std::string_view written, const platform::Resolv
 
 std::optional<std::string> linkFreeRootOf(const std::string& path) {
     if (auto root = platform::currentDriveLetters().linkFreeRootOf(path)) return root;
-    if (path.empty() || path.front() != '/') return std::nullopt;
-    for (const std::string& root : removableDriveRoots())
-        if (root != "/" && path.starts_with(root + "/")) return root;
-    return std::nullopt;
+    return removableRootOf(path, removableDriveRoots());
 }
 
 std::optional<std::string> pathToActOn(const std::string& path) {

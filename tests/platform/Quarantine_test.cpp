@@ -56,5 +56,32 @@ TEST(Quarantine, ARestoreFromAPlantedDataEntryFailsWithoutBlockingOrFollowing) {
     }
 }
 
+// A stick's folder swapped for a link after the removal: the file is not put
+// back wherever the link leads.
+TEST(Quarantine, ARestoreToAStickFollowsNoLinkOnTheWay) {
+    TempDir dir;
+    const fs::path original = dir.write("stick/sub/worm.exe", "worm bytes");
+    fs::create_directories(dir / "outside");
+    const std::string drives = (dir / "stick").string() + "|1|1";
+    test::ScopedEnv env("VANDRELKAST_DRIVES", drives.c_str());
+    Quarantine quarantine((dir / "q").string(), 1 << 20);
+    FileDescriptor file = FileDescriptor::open(original.string(), O_RDONLY);
+    ASSERT_TRUE(file);
+    const Quarantine::Stored stored = quarantine.store(file, original.string(), "Worm");
+    ASSERT_FALSE(stored.id.empty()) << stored.error;
+    file.reset();
+    fs::remove(original);
+    fs::rename(dir / "stick" / "sub", dir / "stick" / "sub.old");
+    fs::create_directory_symlink(dir / "outside", dir / "stick" / "sub");
+
+    EXPECT_NE(quarantine.restore(stored.id), "");
+    EXPECT_FALSE(fs::exists(dir / "outside" / "worm.exe"));
+    // Its own folder back, the file is restored there.
+    fs::remove(dir / "stick" / "sub");
+    fs::rename(dir / "stick" / "sub.old", dir / "stick" / "sub");
+    EXPECT_EQ(quarantine.restore(stored.id), "");
+    EXPECT_EQ(test::readFile(original), "worm bytes");
+}
+
 }  // namespace
 }  // namespace vk

@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "platform/AtomicFile.h"
+#include "platform/FileDescriptor.h"
 #include "platform/Utf16.h"
 #include "platform/base/Text.h"
 #include "platform/linux/FileLock.h"
@@ -483,18 +484,20 @@ std::optional<std::string> setProfileStringInText(std::string_view content, std:
 }
 
 bool writeProfileString(const std::string& file, std::string_view section, std::string_view key,
-                        std::string_view value) {
+                        std::string_view value, bool followLinks) {
     if (file.empty()) return false;
     // Refused texts are refused before the file is touched.
     if (!setProfileStringInText({}, section, key, value)) return false;
     FileLock lock;
-    if (lock.lock(file) != 0) return false;
+    if (lock.lock(file, 0666, followLinks) != 0) return false;
     std::string content;
     if (readWholeFile(file, content, kMaxProfileFile) != 0) return false;
     auto bytes = setProfileStringInText(content, section, key, value);
     if (!bytes) return false;
     if (*bytes == content) return true;
-    int err = atomicReplaceFile(file, *bytes);
+    std::string name;
+    const FileDescriptor folder = followLinks ? FileDescriptor() : FileDescriptor::openFolderOf(file, name);
+    int err = followLinks ? atomicReplaceFile(file, *bytes) : folder ? atomicReplaceFileAt(folder, name, *bytes) : errno;
     forget(file);
     return err == 0;
 }

@@ -65,8 +65,10 @@ std::string getProfileString(const std::string& file, std::string_view section,
 // written atomically under an advisory lock. False when the file cannot be written.
 // Refuses (false) names and values holding a line break, key names holding
 // "=" or starting with "[" or ";": they would read back as other keys.
+// A link at file is written through, unless followLinks is false: then it is
+// refused, so a file of a hostile tree never leads the write elsewhere.
 bool writeProfileString(const std::string& file, std::string_view section,
-                        std::string_view key, std::string_view value);
+                        std::string_view key, std::string_view value, bool followLinks = true);
 
 // The edit writeProfileString makes, applied to a text in memory (UTF-8, or
 // UTF-16LE with its BOM, which stays UTF-16LE); nullopt for what it refuses.

@@ -14,6 +14,8 @@
 #include <tuple>
 
 #include "platform/AtomicFile.h"
+#include "platform/EntryInsideDrive.h"
+#include "platform/FileSystem.h"
 #include "platform/FolderListing.h"
 #include "platform/IniProfile.h"
 #include "platform/Rc4.h"
@@ -113,6 +115,28 @@ Copied copyTransformed(const platform::FileDescriptor& in, const platform::FileD
         if (static_cast<std::size_t>(n) < kChunk) break;
     }
     return result;
+}
+
+// The folder a restore writes into. On a removable drive it is reached from
+// the drive's root with no link on the way: whoever wrote the stick may have
+// put a link where the folder was, to have the file put back anywhere.
+FileDescriptor restoreFolder(const std::string& folder, std::string& whyNot) {
+    for (const Drive& drive : FileSystem().drives()) {
+        if (drive.type != DriveType::Removable || drive.path.empty()) continue;
+        std::string root = drive.path;
+        while (root.size() > 1 && root.back() == '/') root.pop_back();
+        if (root == "/" || (folder != root && !folder.starts_with(root + "/"))) continue;
+        FileDescriptor rootFolder = FileDescriptor::openDirectory(root);
+        if (!rootFolder || folder == root) return rootFolder;
+        auto entry = findEntryInsideDrive(rootFolder, std::string_view(folder).substr(root.size() + 1), &whyNot);
+        if (!entry) return {};
+        FileDescriptor inside = entry->folder.openDirectoryAt(entry->name);
+        if (!inside) whyNot = "a folder on the way is a link or no folder";
+        return inside;
+    }
+    FileDescriptor plain = FileDescriptor::openDirectory(folder);
+    if (!plain) whyNot = errorText(errno);
+    return plain;
 }
 
 }  // namespace
@@ -251,12 +275,17 @@ std::string Quarantine::restore(const std::string& id) {
     std::string key;
     if (!readItem(id, item, key)) return "no quarantined file " + id;
     platform::FileDescriptor dir = platform::FileDescriptor::openDirectory(folder_);
-    platform::FileDescriptor data = dir.valid() ? dir.openAt(id + kDataSuffix, O_RDONLY) : platform::FileDescriptor();
-    if (!data.valid()) return folder_ + "/" + id + kDataSuffix + ": " + errorText(errno);
+    // Anyone who could write the folder may have put a FIFO or a link there.
+    std::string whyNot;
+    platform::FileDescriptor data =
+        dir.valid() ? dir.openRegularAt(id + kDataSuffix, O_RDONLY, &whyNot) : platform::FileDescriptor();
+    if (!data.valid())
+        return folder_ + "/" + id + kDataSuffix + ": " + (dir.valid() ? whyNot : errorText(errno));
 
     std::filesystem::path target(item.path);
-    platform::FileDescriptor parent = platform::FileDescriptor::openDirectory(target.parent_path().string());
-    if (!parent.valid()) return target.parent_path().string() + ": " + errorText(errno);
+    std::string folderProblem;
+    platform::FileDescriptor parent = restoreFolder(target.parent_path().string(), folderProblem);
+    if (!parent.valid()) return target.parent_path().string() + ": " + folderProblem;
     const std::string name = target.filename().string();
     platform::FileDescriptor out = parent.openAt(name, O_WRONLY | O_CREAT | O_EXCL, 0600);
     if (!out.valid()) return item.path + ": " + (errno == EEXIST ? std::string("a file of that name is there now")

@@ -160,6 +160,19 @@ std::map<char, std::string> targetDriveLetters(const Target& target) {
     return letters;
 }
 
+TargetDriveLetterMap::TargetDriveLetterMap(const Target& target)
+    : letters_(targetDriveLetters(target)),
+      linkFreeRoot_(target.kind == Target::Kind::Windows ? target.systemDrive() : std::string()) {
+    while (linkFreeRoot_.size() > 1 && linkFreeRoot_.back() == '/') linkFreeRoot_.pop_back();
+}
+
+std::optional<std::string> TargetDriveLetterMap::linkFreeRootOf(const std::string& path) const {
+    if (linkFreeRoot_.empty() || !path.starts_with(linkFreeRoot_)) return std::nullopt;
+    if (path.size() > linkFreeRoot_.size() && path[linkFreeRoot_.size()] != '/' && linkFreeRoot_ != "/")
+        return std::nullopt;
+    return linkFreeRoot_;
+}
+
 std::optional<std::string> TargetDriveLetterMap::rootOf(char letter) const {
     auto it = letters_.find(base::asciiLower(letter));
     if (it == letters_.end()) return std::nullopt;

@@ -53,11 +53,15 @@ std::map<char, std::string> targetDriveLetters(const Target& target);
 // Those letters as the Windows-path resolver asks for them.
 class TargetDriveLetterMap final : public DriveLetterMap {
 public:
-    explicit TargetDriveLetterMap(const Target& target) : letters_(targetDriveLetters(target)) {}
+    explicit TargetDriveLetterMap(const Target& target);
     std::optional<std::string> rootOf(char letter) const override;
+    // A Windows root; a prefix's links (drive_c's profile folders to the home
+    // folder, dosdevices) are Wine's own and are followed as Wine follows them.
+    std::optional<std::string> linkFreeRootOf(const std::string& path) const override;
 
 private:
     std::map<char, std::string> letters_;
+    std::string linkFreeRoot_;
 };
 
 // Wine prefixes ($WINEPREFIX, ~/.wine, ~/.local/share/wineprefixes/*) and

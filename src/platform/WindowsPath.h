@@ -14,6 +14,13 @@ public:
     // The folder that is the root of the drive with this letter ('A'..'Z'),
     // nullopt when no drive has it.
     virtual std::optional<std::string> rootOf(char letter) const = 0;
+    // The root of the drive path lies on when that drive is a tree in which no
+    // link is followed (an offline Windows disk: whoever infected it made its
+    // links); nullopt for drives whose links are the system's own.
+    virtual std::optional<std::string> linkFreeRootOf(const std::string& path) const {
+        (void)path;
+        return std::nullopt;
+    }
 };
 
 // The local system: the letters the drive list of FileSystem gives (mounted

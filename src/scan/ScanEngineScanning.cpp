@@ -191,7 +191,9 @@ DetectionOutcome ScanEngine::neutralize(const platform::FileDescriptor& folder, 
         if (!out.quarantineId.empty()) quarantine_->remove(out.quarantineId);
         out.quarantineId.clear();
     };
-    platform::setFileAttributes(file.get(), platform::kAttrNormal);
+    // A second name of the file elsewhere keeps the file's attributes as they are.
+    struct stat st {};
+    if (file.stat(st) && st.st_nlink == 1) platform::setFileAttributes(file.get(), platform::kAttrNormal);
     if (!file.isSameFileAt(folder, name)) {
         forgetCopy();
         return failed(action, "replaced while it was scanned");

@@ -97,9 +97,14 @@ namespace vk::script {
 
 std::optional<DriveRemoval> removeOnRemovableDrive(const std::string& path, const RemovalKeeping& keeping,
                                                    const std::vector<std::string>& removableRoots) {
+    if (auto root = removableRootOf(path, removableRoots)) return removeInsideDrive(*root, path, keeping);
+    return std::nullopt;
+}
+
+std::optional<std::string> removableRootOf(const std::string& path, const std::vector<std::string>& removableRoots) {
     if (path.empty() || path.front() != '/') return std::nullopt;
     for (const std::string& root : removableRoots)
-        if (root != "/" && path.starts_with(root + "/")) return removeInsideDrive(root, path, keeping);
+        if (root != "/" && path.starts_with(root + "/")) return root;
     return std::nullopt;
 }
 

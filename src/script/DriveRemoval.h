@@ -49,6 +49,8 @@ std::optional<DriveRemoval> removeOnRemovableDrive(const std::string& path, cons
 // trailing "/". Read once for a pass over many files; the next pass sees the
 // drives plugged in or pulled since.
 std::vector<std::string> removableDriveRoots();
+// The one of removableRoots that the absolute path lies below.
+std::optional<std::string> removableRootOf(const std::string& path, const std::vector<std::string>& removableRoots);
 
 DriveRemoval removeInsideDrive(const std::string& root, std::string_view path, const RemovalKeeping& keeping,
                                const std::function<void()>& betweenCheckAndAct = {});

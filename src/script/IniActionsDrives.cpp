@@ -95,7 +95,7 @@ void ScriptIniEngine::scanDrive(const std::string& root, bool recurse) {
     } catch (...) {
     }
     if (!top) return;
-    scanFiles(*top);
+    scanFiles(root, *top);
 
     struct Level {
         std::vector<std::string> subFolders;
@@ -123,12 +123,12 @@ void ScriptIniEngine::scanDrive(const std::string& root, bool recurse) {
         } catch (...) {
         }
         if (!folder) continue;
-        scanFiles(*folder);
+        scanFiles(root, *folder);
         if (recurse) stack.push_back({std::move(folder->subFolders), 0});  // invalidates level
     }
 }
 
-void ScriptIniEngine::scanFiles(const platform::Folder& folder) {
+void ScriptIniEngine::scanFiles(const std::string& root, const platform::Folder& folder) {
     bool limited = scan_.fileSizeLimit < kNoSizeLimitMb;
     std::int64_t limit = static_cast<std::int64_t>(scan_.fileSizeLimit) * kMegabyte;
     for (const platform::FileEntry& file : folder.files) {
@@ -136,7 +136,7 @@ void ScriptIniEngine::scanFiles(const platform::Folder& folder) {
         try {
             if (limited && (limit < 0 || file.size > static_cast<std::uint64_t>(limit))) continue;
             if (scan_.filterFileExtension && !extensionInFilter(extensionOf(file.path))) continue;
-            checkFileMD5(file.path);
+            checkFileMD5(root, file.path);
         } catch (const StopRun&) {
             throw;
         } catch (...) {
@@ -145,14 +145,17 @@ void ScriptIniEngine::scanFiles(const platform::Folder& folder) {
     }
 }
 
-void ScriptIniEngine::checkFileMD5(const std::string& path) {
+void ScriptIniEngine::checkFileMD5(const std::string& root, const std::string& path) {
     append("Scanning File: " + path);
     std::string digest = md5_.digestFileToHexStr(path);
     if (digest.empty() || scan_.threatMd5Signature.empty()) return;
     if (digest == scan_.threatMd5Signature) {
         append(path + " << Threat detected and neutralized!");
         if (keptDrive_.empty()) {
-            clearAttributesAndDelete(path);
+            // From the root down, no link followed: a folder swapped since the
+            // digest cannot lead the delete off the drive.
+            if (!path.starts_with(root) || !clearAttributesAndDeleteInRoot(root, path.substr(root.size())))
+                append("  not deleted");
             return;
         }
         DriveRemoval removal = removeInsideDrive(keptDrive_, path, keeping_);

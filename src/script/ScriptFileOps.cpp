@@ -4,8 +4,10 @@
 
 #include <vector>
 
+#include "platform/EntryInsideDrive.h"
 #include "platform/FileAttributes.h"
 #include "platform/FileDescriptor.h"
+#include "script/DriveRemoval.h"
 
 namespace vk::script {
 namespace {
@@ -15,8 +17,8 @@ bool deleteAt(const platform::FileDescriptor& dir, const std::string& name) {
     struct stat st {};
     if (!dir.statAt(name, st)) return false;
     if (S_ISDIR(st.st_mode)) return false;
-    // Failure is fine: the delete may still work.
-    if (S_ISREG(st.st_mode)) (void)platform::setFileAttributesAt(dir.get(), name, platform::kAttrNormal);
+    // Failure is fine: the delete may still work. A hard link's other names keep the attributes.
+    if (S_ISREG(st.st_mode) && st.st_nlink == 1) (void)platform::setFileAttributesAt(dir.get(), name, platform::kAttrNormal);
     return dir.unlinkAt(name);
 }
 
@@ -37,8 +39,22 @@ std::string ambiguousPathNotice(std::string_view written, const platform::Resolv
     return text;
 }
 
+std::optional<std::string> linkFreeRootOf(const std::string& path) {
+    if (auto root = platform::currentDriveLetters().linkFreeRootOf(path)) return root;
+    return removableRootOf(path, removableDriveRoots());
+}
+
+std::optional<std::string> pathToActOn(const std::string& path) {
+    const auto root = linkFreeRootOf(path);
+    if (!root || path.size() <= root->size()) return path;
+    return platform::pathInsideDrive(*root, path);
+}
+
 bool clearAttributesAndDelete(const std::string& path) {
     if (path.empty() || path.find('\0') != std::string::npos) return false;
+    // On a hostile tree a folder on the way may be a link to anywhere.
+    if (auto root = linkFreeRootOf(path))
+        return clearAttributesAndDeleteInRoot(*root, std::string_view(path).substr(root->size()));
     std::string name;
     const auto dir = platform::FileDescriptor::openFolderOf(path, name);
     if (!dir) return false;

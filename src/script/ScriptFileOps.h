@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,16 @@ platform::ResolvedPath resolveScriptPath(std::string_view scriptPath);
 // The console line for a path left alone because its name matches several
 // that differ only in letter case.
 std::string ambiguousPathNotice(std::string_view written, const platform::ResolvedPath& resolved);
+
+// The root of a hostile drive path lies on, in which no link is followed:
+// a removable drive (whoever wrote the worm wrote the stick) or an offline
+// Windows disk; nullopt elsewhere.
+std::optional<std::string> linkFreeRootOf(const std::string& path);
+
+// Where a script's file action on path acts: path itself, except on such a
+// drive, where the names are found from its root and a link or file on the
+// way refuses the action (nullopt).
+std::optional<std::string> pathToActOn(const std::string& path);
 
 // Sets the file's attributes to normal (makes it writable) and deletes it.
 // path is a file-system path (no '\' conversion).

@@ -136,8 +136,9 @@ private:
 
     // The drive scan.
     void scanDrive(const std::string& root, bool recurse);
-    void scanFiles(const platform::Folder& folder);
-    void checkFileMD5(const std::string& path);
+    void scanFiles(const std::string& root, const platform::Folder& folder);
+    // A file of the drive at root, deleted when its digest is the threat's.
+    void checkFileMD5(const std::string& root, const std::string& path);
 
     void fillFolderTable();
 

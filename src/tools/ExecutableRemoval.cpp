@@ -26,8 +26,9 @@ bool deleteExecutable(const std::string& path, ExecutableIdentity identity, plat
     platform::FileDescriptor file = dir.openAt(name, O_RDONLY | O_NONBLOCK);
     struct stat st {};
     if (!file || !file.stat(st) || !sameFile(st, *identity)) return false;
-    // A read-only flag (vfat, ntfs-3g) would refuse the deletion there.
-    platform::setFileAttributes(file.get(), platform::kAttrNormal);
+    // A read-only flag (vfat, ntfs-3g) would refuse the deletion there; a file
+    // with other names keeps its attributes for them.
+    if (st.st_nlink == 1) platform::setFileAttributes(file.get(), platform::kAttrNormal);
     std::string kept;
     if (quarantine) {
         kept = quarantine->store(file, path, kTerminatedAndDeleted).id;

@@ -580,6 +580,22 @@ TEST_P(Scan, TheQuarantineDropsTheOldestBeyondItsLimit) {
     EXPECT_TRUE(quarantine->list().empty());
 }
 
+// A second name of the file elsewhere (a hard link) keeps its mode: only the name scanned goes.
+TEST_P(Scan, DeletingAHardLinkLeavesTheOtherNamesModeAlone) {
+    load({byString("Marker", "VKTEST-PAYLOAD")});
+    engine.setFilterFiles(false);
+    engine.setNeutralizeMethods(DetectionAction::Delete);
+    TempDir elsewhere;
+    auto f = tree.write("x.exe", kVirus);
+    ASSERT_EQ(::chmod(f.c_str(), 0444), 0);
+    ASSERT_EQ(::link(f.c_str(), (elsewhere / "y.exe").c_str()), 0);
+    engine.scanFile(f.string());
+    EXPECT_FALSE(std::filesystem::exists(f));
+    struct stat st {};
+    ASSERT_EQ(::stat((elsewhere / "y.exe").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0444u);
+}
+
 TEST_P(Scan, AnEntrySwappedWhileAskingIsLeftAlone) {
     load({byString("Marker", "VKTEST-PAYLOAD")});
     auto f = tree.write("x.exe", kVirus);

@@ -164,6 +164,56 @@ TEST_F(FsoTest, ALinkAtTheDestinationIsNeverWrittenThrough) {
     }
 }
 
+// Whoever wrote the worm wrote the stick: a link there, on the way or as the
+// file itself, leads no file action off the stick.
+TEST_F(FsoTest, LinksOnAStickLeadNoActionOffIt) {
+    dir.write("outside/target.txt", "outside bytes");
+    dir.write("outside/sub/keep.txt", "mine");
+    dir.write("stick/own/a.txt", "stick bytes");
+    dir.write("stick/system.ini", "[boot]\r\n");
+    fs::create_directory_symlink(dir / "outside", dir / "stick" / "Folder");
+    fs::create_symlink(dir / "outside" / "target.txt", dir / "stick" / "file.txt");
+    std::string spec = (dir / "stick").string() + "|1|1";
+    test::ScopedEnv env("VANDRELKAST_DRIVES", spec.c_str());
+    auto snapshot = [&] {
+        std::string out;
+        for (const auto& e : fs::recursive_directory_iterator(dir / "outside"))
+            out += e.path().string() + (e.is_regular_file() ? ":" + test::readFile(e.path()) : "") + "\n";
+        return out;
+    };
+    const std::string before = snapshot();
+    struct Case {
+        const char* code;
+        const char* out;
+    } cases[] = {
+        {"fso.DeleteFolder D & \"\\stick\\Folder\\sub\"", "ERR 76 Path not found"},
+        {"fso.CreateTextFile(D & \"\\stick\\Folder\\new.txt\").Write \"x\"", "ERR 76 Path not found"},
+        {"fso.CreateTextFile(D & \"\\stick\\file.txt\", True).Write \"x\"", "ERR 70 Permission denied"},
+        {"fso.OpenTextFile(D & \"\\stick\\file.txt\", 8).Write \"x\"", "ERR 70 Permission denied"},
+        {"IOMessage fso.OpenTextFile(D & \"\\stick\\file.txt\").ReadAll", "ERR 70 Permission denied"},
+        {"fso.CopyFile D & \"\\stick\\own\\a.txt\", D & \"\\stick\\Folder\\copied.txt\"", "ERR 76 Path not found"},
+        {"fso.MoveFile D & \"\\stick\\Folder\\target.txt\", D & \"\\stick\\own\\moved.txt\"", "ERR 76 Path not found"},
+        {"fso.CreateFolder D & \"\\stick\\Folder\\made\"", "ERR 76 Path not found"},
+        {"FileIO.CopyFile D & \"\\stick\\own\\a.txt\", D & \"\\stick\\Folder\\c2.txt\"", ""},
+        {"FileIO.MoveFile D & \"\\stick\\Folder\\target.txt\", D & \"\\stick\\own\\m2.txt\"", ""},
+        {"FileIO.WriteINI D & \"\\stick\\Folder\\target.txt\", \"a\", \"b\", \"c\"", ""},
+        {"FileIO.WriteINI D & \"\\stick\\file.txt\", \"a\", \"b\", \"c\"", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(run(c.code), c.out) << c.code;
+        EXPECT_EQ(snapshot(), before) << c.code;
+    }
+    EXPECT_FALSE(fs::exists(dir / "stick" / "own" / "moved.txt"));
+    EXPECT_FALSE(fs::exists(dir / "stick" / "own" / "m2.txt"));
+    // The stick's own files are treated as before.
+    EXPECT_EQ(run("FileIO.WriteINI D & \"\\stick\\SYSTEM.INI\", \"boot\", \"shell\", \"Explorer.exe\"\r\n"
+                  "fso.CopyFile D & \"\\stick\\own\\a.txt\", D & \"\\stick\\own\\b.txt\"\r\n"
+                  "fso.DeleteFolder D & \"\\stick\\own\""),
+              "");
+    EXPECT_FALSE(fs::exists(dir / "stick" / "own"));
+    EXPECT_NE(test::readFile(dir / "stick" / "system.ini").find("shell=Explorer.exe"), std::string::npos);
+}
+
 TEST_F(FsoTest, FifosAndDevicesAreRefusedWithoutWaiting) {
     ASSERT_EQ(::mkfifo((dir / "p").c_str(), 0600), 0);
     fs::create_symlink("/dev/null", dir / "z");

@@ -435,6 +435,22 @@ protected:
     std::optional<test::ScopedEnv> drives_;
 };
 
+TEST_F(ScriptIniEngineDrives, DeletingAHardLinkLeavesTheOtherNamesModeAlone) {
+    auto drive = top / "disk";
+    fs::create_directories(drive);
+    std::ofstream(drive / "autorun.inf") << "[autorun]";
+    ASSERT_EQ(::chmod((drive / "autorun.inf").c_str(), 0444), 0);
+    ASSERT_EQ(::link((drive / "autorun.inf").c_str(), (top / "elsewhere.inf").c_str()), 0);
+    setDrives(drive.string() + "|2|1");
+    EngineHarness h;
+    h.run("[Main]\r\nDoDisinfectDrives=1\r\n[DisinfectDrives]\r\nDisinfectDriveType=2\r\n"
+          "DeleteFileCount=1\r\nDeleteFile1=autorun.inf\r\n");
+    EXPECT_FALSE(fs::exists(drive / "autorun.inf"));
+    struct stat st {};
+    ASSERT_EQ(::stat((top / "elsewhere.inf").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0444u);
+}
+
 TEST_F(ScriptIniEngineDrives, DeletesRootNamesOnTreatedDrivesOnly) {
     auto removable = top / "usb";
     auto fixed = top / "disk";
@@ -572,6 +588,39 @@ TEST_F(ScriptIniEngineDrives, ScanDeletesFilesWithTheThreatDigest) {
         ASSERT_NE(at, lines.end());
         EXPECT_EQ(*(at + 1), (drive / "a" / "level1.exe").string() + " << Threat detected and neutralized!");
     }
+}
+
+// The worm swaps a scanned folder for a link between the digest and the delete:
+// the delete walks from the drive's root and never leaves it.
+TEST_F(ScriptIniEngineDrives, AFolderSwappedForALinkAfterTheDigestKeepsTheDeleteOnTheDrive) {
+    auto drive = top / "usb";
+    const std::string evil = "the worm again";
+    fs::create_directories(drive / "sub");
+    fs::create_directories(top / "outside");
+    std::ofstream(drive / "sub" / "x.exe") << evil;
+    std::ofstream(top / "outside" / "x.exe") << "precious";
+    setDrives(drive.string() + "|1|1");
+    struct Swap final : ConsoleListener {
+        fs::path drive, outside;
+        bool done = false;
+        void lineAppended(std::string_view line, bool) override {
+            if (done || !line.ends_with(" << Threat detected and neutralized!")) return;
+            done = true;
+            fs::rename(drive / "sub", drive / "sub.moved");
+            fs::create_directory_symlink(outside, drive / "sub");
+        }
+    } swap;
+    swap.drive = drive;
+    swap.outside = top / "outside";
+    EngineHarness h;
+    h.console.addListener(&swap);
+    h.run("[Main]\r\nDoDisinfectDrives=1\r\n[DisinfectDrives]\r\nDisinfectDriveType=1\r\nRunScan=1\r\n"
+          "ScanRecurseDir=1\r\nThreatMD5Signature=" + md5Of(evil) + "\r\n");
+    h.console.removeListener(&swap);
+    ASSERT_TRUE(swap.done) << h.console.text();
+    EXPECT_EQ(test::readFile(top / "outside" / "x.exe"), "precious");
+    EXPECT_TRUE(fs::exists(drive / "sub.moved" / "x.exe"));
+    EXPECT_TRUE(h.hasLine("  not deleted")) << h.console.text();
 }
 
 TEST_F(ScriptIniEngineDrives, LowerCaseThreatDigestOrEmptyDigestNeverMatches) {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -132,6 +133,118 @@ TEST_P(TargetPaths, ScriptsDeleteWindowsPathsInsideTheTarget) {
     EXPECT_TRUE(fs::exists(local));
     // The computer's own letters are back.
     EXPECT_EQ(resolveWindowsPath("C:\\windows\\SYSTEM32\\evil.exe").path, local.string());
+}
+
+// Whoever infected an offline disk made its links: a folder there that leads
+// elsewhere is no way for a delete. (A prefix's links are Wine's own.)
+TEST_P(TargetPaths, DeletesOnAWindowsRootFollowNoLinkOutOfIt) {
+    if (GetParam() == Target::Kind::Wine) GTEST_SKIP() << "a prefix's links are followed as Wine follows them";
+    const fs::path outside = dir.write("outside/worm.exe", "precious");
+    fs::create_directories(tree_->systemDrive / "Program Files");
+    fs::create_directory_symlink(outside.parent_path(), tree_->systemDrive / "Program Files" / "Worm");
+    {
+        ActiveTarget active(tree_->target, nullptr);
+        vk::script::testing::EngineHarness h;
+        h.run("[Main]\r\nDoManageFiles=1\r\n[ManageFiles]\r\nDeleteFileCount=1\r\n"
+              "DeleteFile1=C:\\Program Files\\Worm\\worm.exe\r\n");
+        EXPECT_TRUE(h.hasLine("Deleting file: C:\\Program Files\\Worm\\worm.exe")) << h.console.text();
+        vk::script::Console console;
+        vk::script::ScriptHost host{console};
+        auto r = host.runScript(
+            "On Error Resume Next\nCreateObject(\"Scripting.FileSystemObject\").DeleteFile \"C:\\Program Files\\Worm\\worm.exe\"\n"
+            "FileIO.DeleteFile \"C:\\Program Files\\Worm\\worm.exe\"");
+        EXPECT_TRUE(r.ok) << r.description;
+        // The same name reached without a link still goes.
+        const fs::path own = tree_->systemDrive / "Program Files" / "Own" / "worm.exe";
+        dir.write(own.lexically_relative(dir.path()).string(), "MZ");
+        h.run("[Main]\r\nDoManageFiles=1\r\n[ManageFiles]\r\nDeleteFileCount=1\r\n"
+              "DeleteFile1=C:\\program files\\OWN\\worm.exe\r\n");
+        EXPECT_FALSE(fs::exists(own));
+    }
+    EXPECT_EQ(vk::test::readFile(outside), "precious");
+}
+
+// Every file and folder below root with its mode and bytes, to see that nothing changed.
+std::string treeSnapshot(const fs::path& root) {
+    std::string out;
+    for (const auto& e : fs::recursive_directory_iterator(root)) {
+        struct stat st {};
+        ::lstat(e.path().c_str(), &st);
+        out += e.path().lexically_relative(root).string() + " " + std::to_string(st.st_mode) + "\n";
+        if (S_ISREG(st.st_mode)) out += vk::test::readFile(e.path()) + "\n";
+    }
+    return out;
+}
+
+TEST_P(TargetPaths, FileObjectsOnAWindowsRootFollowNoLinkOutOfIt) {
+    if (GetParam() == Target::Kind::Wine) GTEST_SKIP() << "a prefix's links are followed as Wine follows them";
+    const fs::path outside = dir.write("outside/worm.exe", "precious");
+    dir.write("outside/sub/keep.txt", "mine");
+    const fs::path root = tree_->systemDrive;
+    fs::create_directory_symlink(outside.parent_path(), root / "Worm");
+    fs::create_symlink(outside, root / "Windows" / "evil.ini");
+    dir.write((root / "Windows" / "win.ini").lexically_relative(dir.path()).string(), "[windows]\r\n");
+    dir.write((root / "Own" / "sub" / "x.txt").lexically_relative(dir.path()).string(), "x");
+    const std::string before = treeSnapshot(outside.parent_path());
+    const char* actions[] = {
+        "fso.DeleteFolder \"C:\\Worm\\sub\"",
+        "fso.CreateTextFile(\"C:\\Worm\\new.txt\").Write \"x\"",
+        "fso.CreateTextFile(\"C:\\Windows\\evil.ini\", True).Write \"x\"",
+        "fso.OpenTextFile(\"C:\\Windows\\evil.ini\", 8).Write \"x\"",
+        "fso.CopyFile \"C:\\Windows\\win.ini\", \"C:\\Worm\\copied.ini\"",
+        "fso.CopyFile \"C:\\Worm\\worm.exe\", \"C:\\Windows\\stolen.exe\"",
+        "fso.MoveFile \"C:\\Worm\\worm.exe\", \"C:\\Windows\\moved.exe\"",
+        "fso.CreateFolder \"C:\\Worm\\made\"",
+        "FileIO.CopyFile \"C:\\Windows\\win.ini\", \"C:\\Worm\\c2.ini\"",
+        "FileIO.CopyFile \"C:\\Worm\\worm.exe\", \"C:\\Windows\\stolen2.exe\"",
+        "FileIO.MoveFile \"C:\\Worm\\worm.exe\", \"C:\\Windows\\m2.exe\"",
+        "FileIO.SetAttributes \"C:\\Worm\\worm.exe\", 1",
+    };
+    {
+        ActiveTarget active(tree_->target, nullptr);
+        for (const char* action : actions) {
+            vk::script::Console console;
+            vk::script::ScriptHost host{console};
+            auto r = host.runScript(std::string("On Error Resume Next\nSet fso = CreateObject(\"Scripting.FileSystemObject\")\n") +
+                                    action);
+            EXPECT_TRUE(r.ok) << action << ": " << r.description;
+            EXPECT_EQ(treeSnapshot(outside.parent_path()), before) << action;
+        }
+        // The disk's own folders are treated as before.
+        vk::script::Console console;
+        vk::script::ScriptHost host{console};
+        auto r = host.runScript("CreateObject(\"Scripting.FileSystemObject\").DeleteFolder \"C:\\own\\SUB\"");
+        EXPECT_TRUE(r.ok) << r.description;
+        EXPECT_FALSE(fs::exists(root / "Own" / "sub"));
+    }
+    EXPECT_FALSE(fs::exists(root / "Windows" / "stolen.exe"));
+    EXPECT_FALSE(fs::exists(root / "Windows" / "stolen2.exe"));
+    EXPECT_FALSE(fs::exists(root / "Windows" / "moved.exe"));
+    EXPECT_FALSE(fs::exists(root / "Windows" / "m2.exe"));
+    EXPECT_TRUE(fs::is_symlink(root / "Windows" / "evil.ini"));
+}
+
+// system.ini's shell= is what removal scripts repair: on an offline disk the
+// file, or a folder on its way, may be a link to a file of this computer.
+TEST_P(TargetPaths, IniWritesOnAWindowsRootFollowNoLinkOutOfIt) {
+    if (GetParam() == Target::Kind::Wine) GTEST_SKIP() << "a prefix's links are followed as Wine follows them";
+    const fs::path outside = dir.write("outside/precious.ini", "[boot]\r\nshell=mine\r\n");
+    const fs::path windows = tree_->systemDrive / "Windows";
+    fs::create_symlink(outside, windows / "system.ini");
+    fs::create_directory_symlink(outside.parent_path(), tree_->systemDrive / "Worm");
+    {
+        ActiveTarget active(tree_->target, nullptr);
+        vk::script::Console console;
+        vk::script::ScriptHost host{console};
+        auto r = host.runScript("FileIO.WriteINI \"C:\\Windows\\system.ini\", \"boot\", \"shell\", \"Explorer.exe\"\n"
+                                "FileIO.WriteINI \"C:\\Worm\\new.ini\", \"a\", \"b\", \"c\"\n"
+                                "FileIO.WriteINI \"C:\\WINDOWS\\win.ini\", \"windows\", \"load\", \"\"");
+        EXPECT_TRUE(r.ok) << r.description;
+    }
+    EXPECT_EQ(vk::test::readFile(outside), "[boot]\r\nshell=mine\r\n");
+    EXPECT_FALSE(fs::exists(outside.parent_path() / "new.ini"));
+    EXPECT_TRUE(fs::is_symlink(windows / "system.ini"));
+    EXPECT_NE(vk::test::readFile(windows / "win.ini").find("load="), std::string::npos);
 }
 
 TEST_P(TargetPaths, SpecialFoldersAreThoseOfTheTargetsUser) {

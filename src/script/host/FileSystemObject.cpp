@@ -112,6 +112,13 @@ std::int32_t attributesOf(const std::string& p) {
 // peer, and Windows refuses device names the same way.
 [[noreturn]] void failNotRegular() { throw vbs::ScriptError(vbs::err::BadFileNameOrNumber); }
 
+// On a stick or an offline Windows disk a link on the way could lead the action off it.
+std::string actOn(const std::string& path) {
+    auto at = pathToActOn(path);
+    if (!at) fail(vbs::err::PathNotFound);
+    return *at;
+}
+
 // Where a copy or move lands: inside to when it names a folder. A link at to
 // is an entry to replace or refuse, never a way to a folder elsewhere.
 std::string destinationOf(const std::string& from, const std::string& to) {
@@ -120,8 +127,9 @@ std::string destinationOf(const std::string& from, const std::string& to) {
     return to;
 }
 
-void copyOneFile(const std::string& from, const std::string& toArg, bool overwrite) {
-    const std::string to = destinationOf(from, toArg);
+void copyOneFile(const std::string& fromArg, const std::string& toArg, bool overwrite) {
+    const std::string from = actOn(fromArg);
+    const std::string to = actOn(destinationOf(from, toArg));
     if (lexists(to) && !overwrite) fail(vbs::err::FileAlreadyExists);
     std::string parent = parentOf(to);
     if (!parent.empty() && !isDir(parent)) fail(vbs::err::PathNotFound);
@@ -130,7 +138,9 @@ void copyOneFile(const std::string& from, const std::string& toArg, bool overwri
     if (rc != 0) fail(vbs::err::PermissionDenied);
 }
 
-void moveOne(const std::string& from, const std::string& to) {
+void moveOne(const std::string& fromArg, const std::string& toArg) {
+    const std::string from = actOn(fromArg);
+    const std::string to = actOn(toArg);
     if (lexists(to)) fail(vbs::err::FileAlreadyExists);
     std::string parent = parentOf(to);
     if (!parent.empty() && !isDir(parent)) fail(vbs::err::PathNotFound);
@@ -165,7 +175,8 @@ std::vector<std::string> matching(const std::string& pattern, bool folders) {
     return out;
 }
 
-void deleteFolderTree(const std::string& p) {
+void deleteFolderTree(const std::string& folder) {
+    const std::string p = actOn(folder);
     const EntryKind kind = entryKind(p);
     if (kind == EntryKind::Missing) fail(vbs::err::PathNotFound);
     std::error_code ec;
@@ -426,12 +437,15 @@ private:
     bool closed_ = false;
 };
 
-Variant openText(const std::string& path, Mode mode, bool create, bool overwrite) {
+Variant openText(const std::string& pathArg, Mode mode, bool create, bool overwrite) {
+    const std::string path = pathArg.empty() ? pathArg : actOn(pathArg);
     if (path.empty() || isDir(path)) fail(vbs::err::PermissionDenied);
     std::string parent = parentOf(path);
     const EntryKind kind = entryKind(path);
     const bool exists = kind != EntryKind::Missing;
     if (kind == EntryKind::Special) failNotRegular();
+    // On a stick or an offline Windows disk a link leads anywhere: it is neither read nor written through.
+    if (kind == EntryKind::Link && linkFreeRootOf(path)) fail(vbs::err::PermissionDenied);
     if (!exists && !create) fail(vbs::err::FileNotFound);
     if (!exists && !parent.empty() && !isDir(parent)) fail(vbs::err::PathNotFound);
     if (mode == Mode::Read) {
@@ -523,7 +537,7 @@ Variant FileSystemObject::invoke(std::string_view name, InvokeKind, CallArgs arg
         return Variant(makeFolder(p));
     }
     if (equalsNoCase(name, "CreateFolder")) {
-        std::string p = folderArg(hostargs::path(args, 0));
+        std::string p = actOn(folderArg(hostargs::path(args, 0)));
         if (lexists(p)) fail(vbs::err::FileAlreadyExists);
         std::string parent = parentOf(p);
         if (!parent.empty() && !isDir(parent)) fail(vbs::err::PathNotFound);

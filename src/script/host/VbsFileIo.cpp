@@ -14,6 +14,7 @@
 #include "platform/RuntimeError.h"
 #include "platform/SpecialFolders.h"
 #include "script/IniFile.h"
+#include "script/ScriptFileOps.h"
 #include "script/SpecialPaths.h"
 #include "script/host/HostObjects.h"
 #include "script/vbs/Text.h"
@@ -33,19 +34,26 @@ namespace {
     throw vbs::ScriptError(static_cast<std::int32_t>(number), text);
 }
 
-void copyFileReplacing(const std::string& from, const std::string& to) {
-    (void)platform::copyRegularFile(from, to, true);
+void copyFileReplacing(const std::string& fromArg, const std::string& toArg) {
+    const auto from = pathToActOn(fromArg), to = pathToActOn(toArg);
+    if (from && to) (void)platform::copyRegularFile(*from, *to, true);
 }
 
 // MoveFile refuses an existing destination; across file systems it copies and deletes.
-void moveFile(const std::string& from, const std::string& to) {
+void moveFile(const std::string& fromArg, const std::string& toArg) {
+    const auto fromAt = pathToActOn(fromArg), toAt = pathToActOn(toArg);
+    if (!fromAt || !toAt) return;
+    const std::string &from = *fromAt, &to = *toAt;
     const platform::FileSystem fsys;
     if (fsys.entryStatus(from).kind == EntryKind::Missing || fsys.entryStatus(to).kind != EntryKind::Missing) return;
     if (platform::FileDescriptor::renameNoReplace(from, to) || errno != EXDEV) return;
     if (platform::copyRegularFile(from, to, false) == 0) platform::FileDescriptor::unlink(from);
 }
 
-void setAttributes(const std::string& path, std::uint32_t attributes) {
+void setAttributes(const std::string& pathArg, std::uint32_t attributes) {
+    const auto at = pathToActOn(pathArg);
+    if (!at) raiseFile(platform::kErrPathFileAccess, "Path/File access error");
+    const std::string& path = *at;
     const EntryKind kind = platform::FileSystem().entryStatus(path).kind;
     if (kind == EntryKind::Missing) raiseFile(platform::kErrFileNotFound, "File not found");
     // A link has no attributes of its own here, and following it could change
@@ -100,7 +108,7 @@ Variant VbsFileIo::invoke(std::string_view name, InvokeKind, CallArgs args) {
             const EntryKind kind = platform::FileSystem().entryStatus(p).kind;
             if (kind != EntryKind::Missing && kind != EntryKind::Folder &&
                 !hostargs::deleteOnRemovableDrive(p, removableDriveRoots()))
-                platform::FileDescriptor::unlink(p);
+                clearAttributesAndDelete(p);
             return Variant();
         }
         if (equalsNoCase(name, "SetAttributes")) {

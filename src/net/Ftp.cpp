@@ -1,12 +1,16 @@
 #include "net/Ftp.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <ctime>
-#include <filesystem>
 #include <fstream>
 
 #include "net/FtpErrors.h"
+#include "platform/FileDescriptor.h"
 
 namespace vk::net {
 
@@ -311,11 +315,13 @@ bool Ftp::transfer(const std::string& local, const std::string& remote, Directio
                    const char* openContext, const char* blockContext, const char* lastContext) {
     const bool ascii = type_ == TransferType::Ascii;
     if (direction == Direction::Send) {
-        std::error_code ec;
-        if (!std::filesystem::is_regular_file(local, ec)) return fail(openContext, kFtpErrFileNotFound);
-        std::ifstream in(local, std::ios::binary);
-        if (!in) return fail(openContext, kFtpErrFileAccess);
-        const auto total = static_cast<std::int64_t>(std::filesystem::file_size(local, ec));
+        // One descriptor for the check, the size and the reads: a file swapped
+        // for a FIFO after a look by name would hold the upload for ever.
+        const platform::FileDescriptor in = platform::FileDescriptor::open(local, O_RDONLY | O_NONBLOCK);
+        struct stat st {};
+        if (!in && errno != ENOENT && errno != ENOTDIR) return fail(openContext, kFtpErrFileAccess);
+        if (!in || !in.stat(st) || !S_ISREG(st.st_mode)) return fail(openContext, kFtpErrFileNotFound);
+        const auto total = static_cast<std::int64_t>(st.st_size);
         TcpStream data;
         Reply reply;
         if (!openData("STOR " + remote, openContext, data, reply)) return false;
@@ -326,7 +332,7 @@ bool Ftp::transfer(const std::string& local, const std::string& remote, Directio
         const std::size_t rest = static_cast<std::size_t>(total % static_cast<std::int64_t>(kBlock));
         auto sendBlock = [&](std::size_t size, const char* context) {
             block.resize(size);
-            if (!in.read(block.data(), static_cast<std::streamsize>(size))) return fail(context, kFtpErrFileAccess);
+            if (in.readFully(block.data(), size) != static_cast<std::ptrdiff_t>(size)) return fail(context, kFtpErrFileAccess);
             TcpStream::Status s = data.writeAll(ascii ? toNetworkText(block, lastWasCr) : block, timeout_);
             if (s != TcpStream::Status::Ok) return failTransfer(context, s);
             sent += static_cast<std::int64_t>(size);

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <ctime>
 #include <utility>
 
 namespace vk::platform {
@@ -22,8 +23,24 @@ FileLock& FileLock::operator=(FileLock&& other) noexcept {
     return *this;
 }
 
-int FileLock::lock(const std::string& path, unsigned createMode, bool followLinks) {
+namespace {
+
+// Polled: flock has no time limit of its own.
+bool lockBefore(int fd, std::chrono::steady_clock::time_point deadline) {
+    for (;;) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+        if (errno == EINTR) continue;
+        if (errno != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline) return false;
+        const timespec pause{0, 5'000'000};
+        ::nanosleep(&pause, nullptr);
+    }
+}
+
+}  // namespace
+
+int FileLock::lock(const std::string& path, unsigned createMode, bool followLinks, std::chrono::milliseconds wait) {
     unlock();
+    const auto deadline = std::chrono::steady_clock::now() + wait;
     const int flags = O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (followLinks ? 0 : O_NOFOLLOW);
     for (int attempt = 0; attempt < 1000; ++attempt) {
         int fd = ::open(path.c_str(), flags, static_cast<mode_t>(createMode));
@@ -34,12 +51,10 @@ int FileLock::lock(const std::string& path, unsigned createMode, bool followLink
             ::close(fd);
             return e;
         }
-        while (::flock(fd, LOCK_EX) != 0) {
-            if (errno != EINTR) {
-                int e = errno;
-                ::close(fd);
-                return e;
-            }
+        if (!lockBefore(fd, deadline)) {
+            int e = errno;
+            ::close(fd);
+            return e;
         }
         struct stat now {};
         const int named = followLinks ? ::stat(path.c_str(), &now) : ::lstat(path.c_str(), &now);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <string>
 
 namespace vk::platform {
@@ -21,8 +22,12 @@ public:
     // umask, when missing) and locks it. Opening for writing is the real test
     // of whether this process may write the file. Returns 0 or an errno value.
     // With followLinks false a symbolic link at path is refused (ELOOP)
-    // rather than a file made or locked where it points.
-    int lock(const std::string& path, unsigned createMode = 0666, bool followLinks = true);
+    // rather than a file made or locked where it points. Another process
+    // holding the lock is waited for at most wait (then EWOULDBLOCK): a file
+    // on a stick may be held by whatever else runs.
+    int lock(const std::string& path, unsigned createMode = 0666, bool followLinks = true,
+             std::chrono::milliseconds wait = kLongestWait);
+    static constexpr std::chrono::milliseconds kLongestWait{30000};
     void unlock();
     bool locked() const { return fd_ >= 0; }
     // The locked file, to act on it without its name; -1 when not locked.

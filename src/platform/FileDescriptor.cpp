@@ -65,14 +65,14 @@ FileDescriptor FileDescriptor::openFolderOf(const std::string& path, std::string
 }
 
 FileDescriptor FileDescriptor::openAt(const std::string& name, int flags, mode_t mode) const {
-    return openEntryAt(fd_, name, flags, mode);
+    return openEntryAt(fd_, name, flags | O_NOFOLLOW, mode);
 }
 
 FileDescriptor FileDescriptor::openEntryAt(int folder, const std::string& name, int flags, mode_t mode) {
-    constexpr int kAlways = O_NOFOLLOW | O_CLOEXEC | O_NOCTTY;
+    constexpr int kAlways = O_CLOEXEC | O_NOCTTY;
     // Made exclusively: nothing that exists is opened.
     if ((flags & O_CREAT) && (flags & O_EXCL)) return FileDescriptor(::openat(folder, name.c_str(), flags | kAlways, mode));
-    FileDescriptor entry(::openat(folder, name.c_str(), O_PATH | (flags & O_DIRECTORY) | kAlways));
+    FileDescriptor entry(::openat(folder, name.c_str(), O_PATH | (flags & (O_DIRECTORY | O_NOFOLLOW)) | kAlways));
     if (!entry) {
         if (errno == ENOENT && (flags & O_CREAT)) return FileDescriptor(::openat(folder, name.c_str(), flags | kAlways, mode));
         return entry;
@@ -91,7 +91,7 @@ FileDescriptor FileDescriptor::openEntryAt(int folder, const std::string& name, 
     FileDescriptor opened(::open(self, reopen, mode));
     if (opened || errno != ENOENT) return opened;
     // No /proc (a bare chroot): by name again, and it must be the entry looked at.
-    opened = FileDescriptor(::openat(folder, name.c_str(), reopen | O_NOFOLLOW));
+    opened = FileDescriptor(::openat(folder, name.c_str(), reopen | (flags & O_NOFOLLOW)));
     struct stat now {};
     if (opened && (!opened.stat(now) || now.st_dev != st.st_dev || now.st_ino != st.st_ino)) {
         errno = ENOENT;

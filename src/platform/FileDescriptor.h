@@ -47,7 +47,8 @@ public:
     // a socket) the descriptor is path-only, enough to stat it and no more,
     // since opening a device can act (a tape rewinds, a watchdog starts).
     FileDescriptor openAt(const std::string& name, int flags, mode_t mode = 0644) const;
-    // The same relative to any folder descriptor (AT_FDCWD included).
+    // The same relative to any folder descriptor (AT_FDCWD included); a link
+    // at name is followed unless flags hold O_NOFOLLOW.
     static FileDescriptor openEntryAt(int folder, const std::string& name, int flags, mode_t mode = 0644);
     FileDescriptor openDirectoryAt(const std::string& name) const;
     // A regular file of this directory, opened without blocking (a FIFO or a

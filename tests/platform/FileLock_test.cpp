@@ -2,6 +2,10 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sched.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/wait.h>
@@ -10,6 +14,8 @@
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <string>
 
 #include "support/TempDir.h"
 
@@ -74,6 +80,49 @@ TEST(FileLock, ALinkIsFollowedOnlyWhenAskedFor) {
     EXPECT_FALSE(fs::exists(fs::symlink_status(target)));
     EXPECT_EQ(lock.lock((dir.path() / "file.lock").string(), 0600, true), 0);
     EXPECT_TRUE(fs::is_regular_file(target));
+}
+
+// Waits, 10 s at most, until pid sits in the system call number call.
+bool waitUntilInSystemCall(pid_t pid, long call) {
+    const std::string file = "/proc/" + std::to_string(pid) + "/syscall";
+    for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+         std::chrono::steady_clock::now() < end;) {
+        std::ifstream in(file);
+        long number = -1;
+        if (in >> number && number == call) return true;
+        ::sched_yield();
+    }
+    return false;
+}
+
+// A FIFO stands for a device: a writer blocked in open() is let through only
+// when something opens the FIFO for reading, so the writer tells whether the
+// lock opened what it found there or only looked at it.
+TEST(FileLock, WhatIsNoFileIsRefusedWithoutBeingOpened) {
+    test::TempDir dir;
+    const std::string fifo = (dir.path() / "settings.ini").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    int report[2];
+    ASSERT_EQ(::pipe(report), 0);
+    const pid_t writer = ::fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        ::alarm(30);
+        if (::open(fifo.c_str(), O_WRONLY) >= 0) (void)!::write(report[1], "O", 1);
+        ::_exit(0);
+    }
+    ::close(report[1]);
+    ASSERT_TRUE(waitUntilInSystemCall(writer, SYS_openat)) << "the writer never reached its open";
+    FileLock lock;
+    EXPECT_EQ(lock.lock(fifo, 0600, true, std::chrono::milliseconds(300)), EINVAL);
+    EXPECT_FALSE(lock.locked());
+    pollfd opened{report[0], POLLIN, 0};
+    EXPECT_EQ(::poll(&opened, 1, 1000), 0) << "the lock opened the FIFO";
+    // Let the writer through and make sure it is gone.
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ::waitpid(writer, nullptr, 0);
+    if (reader >= 0) ::close(reader);
+    ::close(report[0]);
 }
 
 }  // namespace

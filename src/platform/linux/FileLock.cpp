@@ -9,6 +9,8 @@
 #include <ctime>
 #include <utility>
 
+#include "platform/FileDescriptor.h"
+
 namespace vk::platform {
 
 FileLock::~FileLock() { unlock(); }
@@ -43,7 +45,8 @@ int FileLock::lock(const std::string& path, unsigned createMode, bool followLink
     const auto deadline = std::chrono::steady_clock::now() + wait;
     const int flags = O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (followLinks ? 0 : O_NOFOLLOW);
     for (int attempt = 0; attempt < 1000; ++attempt) {
-        int fd = ::open(path.c_str(), flags, static_cast<mode_t>(createMode));
+        // Looked at before it is opened: a device there is never opened.
+        int fd = FileDescriptor::openEntryAt(AT_FDCWD, path, flags, static_cast<mode_t>(createMode)).release();
         if (fd < 0) return errno;
         struct stat st {};
         if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {

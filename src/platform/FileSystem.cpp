@@ -45,6 +45,25 @@ bool FileSystem::driveExists(const std::string& drivePath) const {
 
 std::vector<Drive> FileSystem::drives() const { return linux_::currentDrives(); }
 
+std::vector<std::string> removableDriveRoots() {
+    std::vector<std::string> roots;
+    for (const Drive& drive : FileSystem().drives()) {
+        if (drive.type != DriveType::Removable || drive.path.empty()) continue;
+        std::string root = drive.path;
+        while (root.size() > 1 && root.back() == '/') root.pop_back();
+        if (root != "/") roots.push_back(std::move(root));
+    }
+    return roots;
+}
+
+std::optional<std::string> removableRootOf(const std::string& path, const std::vector<std::string>& removableRoots,
+                                           bool withRoot) {
+    if (path.empty() || path.front() != '/') return std::nullopt;
+    for (const std::string& root : removableRoots)
+        if (path.starts_with(root + "/") || (withRoot && path == root)) return root;
+    return std::nullopt;
+}
+
 std::optional<Folder> FileSystem::getFolder(const std::string& path) const {
     int dirFd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd < 0) return std::nullopt;

@@ -70,4 +70,13 @@ public:
     static std::string getFileName(const std::string& path);
 };
 
+// The mount points of the removable drives as they are now, without a
+// trailing "/" (never "/" itself). Read once for a pass over many files; the
+// next pass sees the drives plugged in or pulled since.
+std::vector<std::string> removableDriveRoots();
+// The one of removableRoots that the absolute path lies on (path may be the
+// root itself only when withRoot).
+std::optional<std::string> removableRootOf(const std::string& path, const std::vector<std::string>& removableRoots,
+                                           bool withRoot = false);
+
 }  // namespace vk::platform

@@ -121,14 +121,10 @@ Copied copyTransformed(const platform::FileDescriptor& in, const platform::FileD
 // the drive's root with no link on the way: whoever wrote the stick may have
 // put a link where the folder was, to have the file put back anywhere.
 FileDescriptor restoreFolder(const std::string& folder, std::string& whyNot) {
-    for (const Drive& drive : FileSystem().drives()) {
-        if (drive.type != DriveType::Removable || drive.path.empty()) continue;
-        std::string root = drive.path;
-        while (root.size() > 1 && root.back() == '/') root.pop_back();
-        if (root == "/" || (folder != root && !folder.starts_with(root + "/"))) continue;
-        FileDescriptor rootFolder = FileDescriptor::openDirectory(root);
-        if (!rootFolder || folder == root) return rootFolder;
-        auto entry = findEntryInsideDrive(rootFolder, std::string_view(folder).substr(root.size() + 1), &whyNot);
+    if (const auto root = removableRootOf(folder, removableDriveRoots(), true)) {
+        FileDescriptor rootFolder = FileDescriptor::openDirectory(*root);
+        if (!rootFolder || folder == *root) return rootFolder;
+        auto entry = findEntryInsideDrive(rootFolder, std::string_view(folder).substr(root->size() + 1), &whyNot);
         if (!entry) return {};
         FileDescriptor inside = entry->folder.openDirectoryAt(entry->name);
         if (!inside) whyNot = "a folder on the way is a link or no folder";

@@ -97,26 +97,8 @@ namespace vk::script {
 
 std::optional<DriveRemoval> removeOnRemovableDrive(const std::string& path, const RemovalKeeping& keeping,
                                                    const std::vector<std::string>& removableRoots) {
-    if (auto root = removableRootOf(path, removableRoots)) return removeInsideDrive(*root, path, keeping);
+    if (auto root = platform::removableRootOf(path, removableRoots)) return removeInsideDrive(*root, path, keeping);
     return std::nullopt;
-}
-
-std::optional<std::string> removableRootOf(const std::string& path, const std::vector<std::string>& removableRoots) {
-    if (path.empty() || path.front() != '/') return std::nullopt;
-    for (const std::string& root : removableRoots)
-        if (root != "/" && path.starts_with(root + "/")) return root;
-    return std::nullopt;
-}
-
-std::vector<std::string> removableDriveRoots() {
-    std::vector<std::string> roots;
-    for (const platform::Drive& drive : platform::FileSystem().drives()) {
-        if (drive.type != platform::DriveType::Removable || drive.path.empty()) continue;
-        std::string root = drive.path;
-        while (root.size() > 1 && root.back() == '/') root.pop_back();
-        roots.push_back(std::move(root));
-    }
-    return roots;
 }
 
 }  // namespace vk::script

@@ -40,17 +40,10 @@ struct DriveRemoval {
 // is removed itself. Folders are never removed. betweenCheckAndAct runs after
 // the path was checked and before anything is removed (for tests).
 // The same for a path given whole: nullopt when it lies on none of the
-// removable drives at removableRoots (the caller deletes as it would anywhere
-// else).
+// removable drives at removableRoots (from platform::removableDriveRoots; the
+// caller deletes as it would anywhere else).
 std::optional<DriveRemoval> removeOnRemovableDrive(const std::string& path, const RemovalKeeping& keeping,
                                                    const std::vector<std::string>& removableRoots);
-
-// The mount points of the removable drives as they are now, without a
-// trailing "/". Read once for a pass over many files; the next pass sees the
-// drives plugged in or pulled since.
-std::vector<std::string> removableDriveRoots();
-// The one of removableRoots that the absolute path lies below.
-std::optional<std::string> removableRootOf(const std::string& path, const std::vector<std::string>& removableRoots);
 
 DriveRemoval removeInsideDrive(const std::string& root, std::string_view path, const RemovalKeeping& keeping,
                                const std::function<void()>& betweenCheckAndAct = {});

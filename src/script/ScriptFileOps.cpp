@@ -7,6 +7,7 @@
 #include "platform/EntryInsideDrive.h"
 #include "platform/FileAttributes.h"
 #include "platform/FileDescriptor.h"
+#include "platform/FileSystem.h"
 #include "script/DriveRemoval.h"
 
 namespace vk::script {
@@ -39,9 +40,13 @@ std::string ambiguousPathNotice(std::string_view written, const platform::Resolv
     return text;
 }
 
-std::optional<std::string> linkFreeRootOf(const std::string& path) {
+std::optional<std::string> linkFreeRootOf(const std::string& path, const std::vector<std::string>& removableRoots) {
     if (auto root = platform::currentDriveLetters().linkFreeRootOf(path)) return root;
-    return removableRootOf(path, removableDriveRoots());
+    return platform::removableRootOf(path, removableRoots);
+}
+
+std::optional<std::string> linkFreeRootOf(const std::string& path) {
+    return linkFreeRootOf(path, platform::removableDriveRoots());
 }
 
 std::optional<std::string> pathToActOn(const std::string& path) {
@@ -51,9 +56,13 @@ std::optional<std::string> pathToActOn(const std::string& path) {
 }
 
 bool clearAttributesAndDelete(const std::string& path) {
+    return clearAttributesAndDelete(path, platform::removableDriveRoots());
+}
+
+bool clearAttributesAndDelete(const std::string& path, const std::vector<std::string>& removableRoots) {
     if (path.empty() || path.find('\0') != std::string::npos) return false;
     // On a hostile tree a folder on the way may be a link to anywhere.
-    if (auto root = linkFreeRootOf(path))
+    if (auto root = linkFreeRootOf(path, removableRoots))
         return clearAttributesAndDeleteInRoot(*root, std::string_view(path).substr(root->size()));
     std::string name;
     const auto dir = platform::FileDescriptor::openFolderOf(path, name);

@@ -19,7 +19,9 @@ std::string ambiguousPathNotice(std::string_view written, const platform::Resolv
 
 // The root of a hostile drive path lies on, in which no link is followed:
 // a removable drive (whoever wrote the worm wrote the stick) or an offline
-// Windows disk; nullopt elsewhere.
+// Windows disk; nullopt elsewhere. removableRoots as
+// platform::removableDriveRoots gives them, read once for many paths.
+std::optional<std::string> linkFreeRootOf(const std::string& path, const std::vector<std::string>& removableRoots);
 std::optional<std::string> linkFreeRootOf(const std::string& path);
 
 // Where a script's file action on path acts: path itself, except on such a
@@ -32,6 +34,7 @@ std::optional<std::string> pathToActOn(const std::string& path);
 // A final symbolic link is deleted itself, never followed; folders are not
 // deleted. False when nothing was deleted.
 bool clearAttributesAndDelete(const std::string& path);
+bool clearAttributesAndDelete(const std::string& path, const std::vector<std::string>& removableRoots);
 
 // The same for a name relative to a drive's root, as a drive-relative name
 // is on Windows: '\' and '/' separate, ".." never climbs above the root, a

@@ -143,6 +143,27 @@ TEST(FileSystem, SimulatedDrivesReplaceDiscovery) {
     EXPECT_FALSE(fs.driveExists("/media/b"));
 }
 
+// Removable drives only, without their trailing "/", and never "/" itself; a
+// path lies on the drive whose whole folder name begins it.
+TEST(FileSystem, APathLiesOnTheRemovableDriveThatHoldsIt) {
+    ScopedEnv drives("VANDRELKAST_DRIVES", "/media/a/|1|1;/media/ab|1|1;/|1|1;/mnt/disk|2|1");
+    const auto roots = removableDriveRoots();
+    EXPECT_EQ(roots, (std::vector<std::string>{"/media/a", "/media/ab"}));
+    struct Case {
+        const char* path;
+        bool withRoot;
+        std::optional<std::string> root;
+    };
+    const Case cases[] = {
+        {"/media/ab/x.lnk", false, "/media/ab"}, {"/media/a/x.lnk", false, "/media/a"},
+        {"/media/a/", false, "/media/a"},        {"/media/a", false, std::nullopt},
+        {"/media/a", true, "/media/a"},          {"/media/abc/x", false, std::nullopt},
+        {"/mnt/disk/x", false, std::nullopt},    {"media/a/x", false, std::nullopt},
+        {"", true, std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(removableRootOf(c.path, roots, c.withRoot), c.root) << c.path;
+}
+
 TEST(MountTable, ParsesEscapedMountPointsAndSkipsPseudoFileSystems) {
     std::string text =
         "22 1 0:21 / /proc rw,nosuid - proc proc rw\n"

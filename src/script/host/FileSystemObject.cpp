@@ -192,7 +192,7 @@ void deleteFolderTree(const std::string& folder) {
 // A removable drive's file goes to the quarantine first.
 bool deleteFile(const std::string& path, const std::vector<std::string>& removableRoots) {
     if (auto kept = hostargs::deleteOnRemovableDrive(path, removableRoots)) return kept->removed;
-    return clearAttributesAndDelete(path);
+    return clearAttributesAndDelete(path, removableRoots);
 }
 
 class FolderObject;
@@ -304,7 +304,7 @@ Variant FileObject::invoke(std::string_view name, InvokeKind, CallArgs args) {
     }
     if (equalsNoCase(name, "Delete")) {
         if (!lexists(path_)) fail(vbs::err::FileNotFound);
-        if (!deleteFile(path_, removableDriveRoots())) fail(vbs::err::PermissionDenied);
+        if (!deleteFile(path_, platform::removableDriveRoots())) fail(vbs::err::PermissionDenied);
         return Variant();
     }
     if (equalsNoCase(name, "Copy")) {
@@ -548,7 +548,7 @@ Variant FileSystemObject::invoke(std::string_view name, InvokeKind, CallArgs arg
         auto files = matching(hostargs::path(args, 0), false);
         if (files.empty()) fail(vbs::err::FileNotFound);
         // One look at the drives for the whole pattern, not one per file.
-        const std::vector<std::string> removableRoots = removableDriveRoots();
+        const std::vector<std::string> removableRoots = platform::removableDriveRoots();
         for (const auto& f : files)
             if (!deleteFile(f, removableRoots)) fail(vbs::err::PermissionDenied);
         return Variant();

@@ -141,7 +141,7 @@ private:
 const RemovalKeeping& removalKeeping();
 // Deletes a file of a removable drive through removeOnRemovableDrive and
 // names the outcome on the console ("PATH: kept in the quarantine as ID");
-// nullopt for a path on none of removableRoots (from removableDriveRoots).
+// nullopt for a path on none of removableRoots (from platform::removableDriveRoots).
 std::optional<DriveRemoval> deleteOnRemovableDrive(const std::string& path,
                                                    const std::vector<std::string>& removableRoots);
 }  // namespace hostargs

@@ -106,9 +106,10 @@ Variant VbsFileIo::invoke(std::string_view name, InvokeKind, CallArgs args) {
         if (equalsNoCase(name, "DeleteFile")) {
             std::string p = hostargs::path(args, 0);
             const EntryKind kind = platform::FileSystem().entryStatus(p).kind;
-            if (kind != EntryKind::Missing && kind != EntryKind::Folder &&
-                !hostargs::deleteOnRemovableDrive(p, removableDriveRoots()))
-                clearAttributesAndDelete(p);
+            if (kind != EntryKind::Missing && kind != EntryKind::Folder) {
+                const std::vector<std::string> removableRoots = platform::removableDriveRoots();
+                if (!hostargs::deleteOnRemovableDrive(p, removableRoots)) clearAttributesAndDelete(p, removableRoots);
+            }
             return Variant();
         }
         if (equalsNoCase(name, "SetAttributes")) {

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "platform/AtomicFile.h"
+#include "platform/Random.h"
 #include "platform/Utf16.h"
 #include "platform/base/Text.h"
 
@@ -329,9 +330,15 @@ WineRegistryFile::WineRegistryFile(const FileDescriptor& prefix, std::string nam
 
 namespace {
 
+// Seeded per process and mixed at the end: key names come from a hostile
+// prefix, and names made to share a slot would make every look-up walk them all.
 std::uint32_t foldedNameHash(std::size_t parent, std::string_view name) {
-    std::uint64_t h = 0xcbf29ce484222325ULL ^ (parent * 0x9E3779B97F4A7C15ULL);
+    static const std::uint64_t seed = randomBits();
+    std::uint64_t h = (0xcbf29ce484222325ULL ^ seed) ^ (parent * 0x9E3779B97F4A7C15ULL);
     for (char c : name) h = (h ^ static_cast<unsigned char>(base::asciiLower(c))) * 0x100000001b3ULL;
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdULL;
+    h ^= h >> 33;
     return static_cast<std::uint32_t>(h ^ (h >> 32));
 }
 
